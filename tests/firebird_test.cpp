@@ -1,0 +1,306 @@
+// The aligned layout against a real server: tables are converted with
+// --aligned, the script is run by Firebird's embedded engine (isql-fb, no
+// server process), and every value the server reads back from the data file is
+// compared with what the table holds.
+//
+// The engine runs with FIREBIRD pointing at a private copy of its root folder
+// whose firebird.conf allows external files in this test's folder only; the
+// system's configuration is not touched.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <random>
+
+#include "table_builder.h"
+#include "tool_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Convert(const std::string& utf8, const char* to) {
+  iconv_t cd = iconv_open(to, "UTF-8");
+  std::string in = utf8, out(utf8.size() * 2 + 1, '\0');
+  char* pin = &in[0];
+  char* pout = &out[0];
+  size_t nin = in.size(), nout = out.size();
+  size_t r = iconv(cd, &pin, &nin, &pout, &nout);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) throw std::runtime_error("iconv: " + utf8);
+  out.resize(out.size() - nout);
+  return out;
+}
+
+struct Column {
+  char type;
+  int width;
+  int decimals;
+  // As the aligned layout stores it: a scaled integer of this many bytes, or text.
+  int int_bytes() const {
+    if (type != 'N' || width < 1 || width > 18 || decimals > width) return 0;
+    return width <= 4 ? 2 : width <= 9 ? 4 : 8;
+  }
+};
+
+struct Table {
+  std::string name;
+  std::vector<Column> columns;
+  std::vector<std::vector<std::string>> cells;     // UTF-8, as written into the table
+  std::vector<std::vector<std::string>> expected;  // as the server shows them (Windows-1251)
+};
+
+// The server's text for a scaled integer: sign, digits, the decimal point.
+std::string Decimal(__int128 value, int decimals) {
+  bool negative = value < 0;
+  unsigned __int128 m = negative ? static_cast<unsigned __int128>(-value) : static_cast<unsigned __int128>(value);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+    m /= 10;
+  } while (m);
+  if (decimals > 0) {
+    if (digits.size() <= static_cast<size_t>(decimals)) digits.insert(0, decimals + 1 - digits.size(), '0');
+    digits.insert(digits.size() - decimals, ".");
+  }
+  return (negative ? "-" : "") + digits;
+}
+
+// One cell: the text that goes into the table and what the server must show.
+std::pair<std::string, std::string> Cell(const Column& c, std::mt19937& rng) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  static const std::vector<std::string> letters = {
+      "а", "б", "в", "г", "д", "е", "ё", "ж", "з", "и", "й", "к", "л", "м", "н", "о", "п", "р", "с", "т",
+      "у", "ф", "х", "ц", "ч", "ш", "щ", "ъ", "ы", "ь", "э", "ю", "я", "А", "Б", "Ё", "Ж", "Я", "Щ", "Ю",
+      "a", "z", "Q", "0", "9", " ", ".", "-", "'", "\"", "#"};
+  const int bytes = c.int_bytes();
+  if (bytes > 0) {
+    if (pick(8) == 0) return {"", Decimal(-1, c.decimals)};  // blank: -1
+    // dBASE writes N(w,d) with at most w-d-1 digits before the point.
+    bool negative = pick(4) == 0;
+    int fraction = c.decimals > 0 ? pick(c.decimals + 1) : 0;
+    int room = c.width - (negative ? 1 : 0) - (fraction > 0 ? fraction + 1 : 0);
+    if (room < 1) {
+      fraction = 0;
+      room = c.width - (negative ? 1 : 0);
+    }
+    if (room < 1) {
+      negative = false;
+      room = 1;
+    }
+    int digits = 1 + pick(std::min(room, 18 - fraction));
+    std::string int_part, frac_part;
+    for (int i = 0; i < digits; ++i) int_part += static_cast<char>('0' + pick(10));
+    for (int i = 0; i < fraction; ++i) frac_part += static_cast<char>('0' + pick(10));
+    std::string text = (negative ? "-" : "") + int_part + (fraction ? "." + frac_part : "");
+    __int128 value = 0;
+    for (char d : int_part + frac_part) value = value * 10 + (d - '0');
+    for (int i = fraction; i < c.decimals; ++i) value *= 10;
+    if (negative) value = -value;
+    const __int128 limit = bytes == 2 ? 32767 : bytes == 4 ? 2147483647 : static_cast<__int128>(INT64_MAX);
+    if (value > limit || value < -limit - 1) value = -1;  // does not fit
+    return {text, Decimal(value, c.decimals)};
+  }
+  std::string text;
+  switch (c.type) {
+    case 'L': text = std::string(1, "TFYN?"[pick(5)]); break;
+    case 'D': text = pick(5) ? std::to_string(19000101 + pick(1200) * 100 + pick(28)) : ""; break;
+    case 'N': text = std::to_string(pick(2000000) - 1000000).substr(0, static_cast<size_t>(c.width)); break;
+    default: {
+      int n = c.width ? pick(c.width + 1) : 0;
+      int used = 0;
+      while (used < n) {
+        const std::string& l = letters[static_cast<size_t>(pick(static_cast<int>(letters.size())))];
+        text += l;
+        ++used;
+      }
+    }
+  }
+  // The stored text is the whole field: blank-padded to its width (numbers
+  // to the left, everything else to the right).
+  std::string pad(static_cast<size_t>(c.width) - Convert(text, "CP866").size(), ' ');
+  return {text, Convert(c.type == 'N' ? pad + text : text + pad, "CP1251")};
+}
+
+Table RandomTable(const std::string& name, std::mt19937& rng, int columns, int rows) {
+  Table t{name, {}, {}, {}};
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int i = 0; i < columns; ++i) {
+    Column c{};
+    switch (pick(6)) {
+      case 0: case 1: c = {'C', pick(255), 0}; break;
+      case 2: case 3: {
+        int w = 1 + pick(20);
+        c = {'N', w, pick(4) ? pick(std::min(w, 6) + 1) : 0};
+        break;
+      }
+      case 4: c = {'L', 1, 0}; break;
+      default: c = {'D', 8, 0};
+    }
+    if (pick(30) == 0) c = {'C', 0, 0};
+    t.columns.push_back(c);
+  }
+  for (int r = 0; r < rows; ++r) {
+    std::vector<std::string> in, out;
+    for (const Column& c : t.columns) {
+      auto [text, shown] = Cell(c, rng);
+      in.push_back(text);
+      out.push_back(shown);
+    }
+    t.cells.push_back(in);
+    t.expected.push_back(out);
+  }
+  return t;
+}
+
+std::string BuildTable(const Table& t) {
+  TableBuilder b;
+  for (size_t i = 0; i < t.columns.size(); ++i)
+    b.Field("F" + std::to_string(i + 1), t.columns[i].type, static_cast<uint8_t>(t.columns[i].width),
+            static_cast<uint8_t>(t.columns[i].decimals));
+  for (const auto& row : t.cells) {
+    std::vector<std::string> values;
+    for (const auto& v : row) values.push_back(Convert(v, "CP866"));
+    b.Record(values);
+  }
+  return b.Build();
+}
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+    if (fs::exists(candidate)) return candidate.string();
+    start = end + 1;
+  }
+  return "";
+}
+
+// The engine's root folder: where firebird.msg, plugins/ and intl/ live.
+fs::path FirebirdRoot() {
+  for (const char* p : {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
+                        "/usr/lib/firebird/3.0", "/opt/firebird"})
+    if (fs::exists(fs::path(p) / "firebird.msg")) return p;
+  return {};
+}
+
+class Firebird : public testing::Test {
+ protected:
+  void SetUp() override {
+    isql_ = FindOnPath("isql-fb");
+    const fs::path installed = FirebirdRoot();
+    if (isql_.empty() || installed.empty()) {
+      const bool in_ci = std::getenv("CI") != nullptr;
+      if (in_ci) FAIL() << "isql-fb or Firebird's root folder is missing; CI must run this test";
+      GTEST_SKIP() << "Firebird 3 is not installed (apt-get install firebird3.0-server firebird3.0-utils)";
+    }
+    root_ = dir_.path() / "fbroot";
+    // Copied with links resolved: with symbolic links to the root's folders
+    // the engine fails on CHARACTER SET WIN1251.
+    fs::create_directories(root_);
+    for (auto it = fs::recursive_directory_iterator(installed, fs::directory_options::follow_directory_symlink);
+         it != fs::recursive_directory_iterator(); ++it) {
+      const fs::path to = root_ / it->path().lexically_relative(installed);
+      std::error_code ec;
+      if (fs::is_directory(it->path(), ec)) fs::create_directories(to);
+      else if (fs::exists(it->path(), ec)) fs::copy_file(it->path(), to);  // the link's target
+    }
+    WriteFile(root_ / "firebird.conf", "ExternalFileAccess = Restrict " + dir_.path().string() + "\n");
+    fs::create_directory(dir_.path() / "lock");
+  }
+
+  // Runs every table through the tool and the server, in a database with the
+  // given default character set; returns the rows and values compared.
+  void Check(const std::vector<Table>& tables, const std::string& charset, long* rows, long* values) {
+    std::string sql = "CREATE DATABASE '" + (dir_.path() / ("db-" + charset + ".fdb")).string() +
+                      "' USER 'SYSDBA' DEFAULT CHARACTER SET " + charset + ";\nSET HEADING OFF;\n";
+    for (size_t i = 0; i < tables.size(); ++i) {
+      const Table& t = tables[i];
+      const fs::path dbf = dir_.path() / (t.name + ".dbf");
+      WriteFile(dbf, BuildTable(t));
+      const std::string dat = (dir_.path() / (t.name + ".dat")).string();
+      const std::string script = (dir_.path() / (t.name + ".sql")).string();
+      RunResult r = RunTool({"--aligned", dbf.string(), dat, script}, dir_.path());
+      ASSERT_EQ(r.code, 0) << t.name << ": " << r.out << r.err;
+      std::string select = "SELECT '" + t.name + "|'";
+      for (size_t c = 0; c < t.columns.size(); ++c) {
+        std::string col = "\"F" + std::to_string(c + 1) + "\"";
+        select += " || " + (t.columns[c].int_bytes() ? "cast(" + col + " as varchar(40))" : col) + " || '|'";
+      }
+      sql += "INPUT '" + script + "';\nCOMMIT;\n" + select + " FROM et;\nCOMMIT;\nDROP TABLE et;\nCOMMIT;\n";
+    }
+    const fs::path input = dir_.path() / ("run-" + charset + ".sql");
+    const fs::path output = dir_.path() / ("out-" + charset + ".txt");
+    WriteFile(input, sql);
+    std::string command = "FIREBIRD='" + root_.string() + "' FIREBIRD_LOCK='" + (dir_.path() / "lock").string() +
+                          "' '" + isql_ + "' -q -b -ch WIN1251 -i '" + input.string() + "' > '" + output.string() +
+                          "' 2>&1";
+    int status = std::system(command.c_str());
+    const std::string out = ReadFile(output);
+    ASSERT_EQ(status, 0) << out.substr(0, 2000);
+
+    // Lines "name|v1|v2|...|" in the order of the tables and their rows.
+    std::istringstream lines(out);
+    std::string line;
+    size_t table = 0, row = 0;
+    auto next_table = [&] {
+      while (table < tables.size() && row == tables[table].expected.size()) ++table, row = 0;
+    };
+    next_table();
+    while (std::getline(lines, line)) {
+      size_t bar = line.find('|');
+      if (bar == std::string::npos || line.compare(0, bar, tables.at(std::min(table, tables.size() - 1)).name) != 0)
+        continue;
+      ASSERT_LT(table, tables.size()) << "more rows than the tables hold: " << line;
+      const Table& t = tables[table];
+      size_t pos = bar + 1;
+      for (size_t c = 0; c < t.columns.size(); ++c) {
+        size_t end = line.find('|', pos);
+        ASSERT_NE(end, std::string::npos) << t.name << " row " << row + 1 << ": line cut short";
+        ASSERT_EQ(line.substr(pos, end - pos), t.expected[row][c])
+            << t.name << " row " << row + 1 << " column F" << c + 1 << " (" << t.columns[c].type
+            << t.columns[c].width << "," << t.columns[c].decimals << ") in a " << charset << " database";
+        pos = end + 1;
+        ++*values;
+      }
+      ++*rows;
+      ++row;
+      next_table();
+    }
+    ASSERT_EQ(table, tables.size()) << "the server gave fewer rows than " << tables[std::min(table, tables.size() - 1)].name << " holds";
+  }
+
+  TempDir dir_;
+  std::string isql_;
+  fs::path root_;
+};
+
+TEST_F(Firebird, ReadsBackEveryValue) {
+  std::vector<Table> tables;
+  // The example: NAME C(5), AGE N(3,0), SUM N(8,2).
+  Table example{"example", {{'C', 5, 0}, {'N', 3, 0}, {'N', 8, 2}}, {}, {}};
+  example.cells = {{"Иван", "42", "12.50"}, {"ABCDE", "7", "-99.99"}};
+  example.expected = {{Convert("Иван ", "CP1251"), "42", "12.50"}, {"ABCDE", "7", "-99.99"}};
+  tables.push_back(example);
+
+  std::mt19937 rng(4242);
+  for (int columns : {1, 2, 3, 5, 8, 13, 21, 31, 32, 33, 34, 40, 55, 63, 64, 65, 66, 70})
+    tables.push_back(RandomTable("t" + std::to_string(columns), rng, columns, 1 + static_cast<int>(rng() % 40)));
+  tables.push_back(RandomTable("empty", rng, 12, 0));
+  tables.push_back(RandomTable("many", rng, 6, 5000));
+
+  long rows = 0, values = 0;
+  for (const char* charset : {"NONE", "UTF8"}) {
+    Check(tables, charset, &rows, &values);
+    if (HasFatalFailure()) return;
+  }
+  std::cout << "firebird: " << tables.size() << " tables in 2 databases, " << rows << " rows, " << values
+            << " values compared" << std::endl;
+}
+
+}  // namespace
