@@ -3,28 +3,17 @@
 // Usage: make_table FILE MEGABYTES [SEED]
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "table_builder.h"
+
 namespace {
 
-struct Field {
-  const char* name;
-  char type;
-  int width;
-  int decimals;
-};
-
-const Field kFields[] = {{"NAME", 'C', 30, 0},  {"ADDRESS", 'C', 60, 0}, {"CITY", 'C', 20, 0},
-                         {"NOTE", 'C', 40, 0},  {"QTY", 'N', 8, 0},      {"PRICE", 'N', 10, 2},
-                         {"CODE", 'N', 4, 0},   {"ACTIVE", 'L', 1, 0},   {"BORN", 'D', 8, 0}};
-
-void Put16(unsigned char* p, unsigned v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
-void Put32(unsigned char* p, unsigned long v) {
-  for (int i = 0; i < 4; ++i) p[i] = (v >> (8 * i)) & 0xFF;
-}
+const std::vector<FieldDef> kFields = {{"NAME", 'C', 30, 0},  {"ADDRESS", 'C', 60, 0}, {"CITY", 'C', 20, 0},
+                                       {"NOTE", 'C', 40, 0},  {"QTY", 'N', 8, 0},      {"PRICE", 'N', 10, 2},
+                                       {"CODE", 'N', 4, 0},   {"ACTIVE", 'L', 1, 0},   {"BORN", 'D', 8, 0}};
 
 }  // namespace
 
@@ -35,9 +24,8 @@ int main(int argc, char** argv) {
   }
   const unsigned long long bytes = std::strtoull(argv[2], nullptr, 10) * 1000000ull;
   std::mt19937_64 rng(argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1);
-  const int nfields = sizeof kFields / sizeof kFields[0];
   int record_length = 1;
-  for (const Field& f : kFields) record_length += f.width;
+  for (const FieldDef& f : kFields) record_length += f.width;
   const unsigned long records = static_cast<unsigned long>(bytes / record_length);
 
   FILE* out = std::fopen(argv[1], "wb");
@@ -45,20 +33,12 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  unsigned char header[32] = {3, 126, 12, 11};
-  Put32(header + 4, records);
-  Put16(header + 8, 32 + 32 * nfields + 1);
-  Put16(header + 10, record_length);
-  std::fwrite(header, 1, 32, out);
-  for (const Field& f : kFields) {
-    unsigned char d[32] = {};
-    std::memcpy(d, f.name, std::strlen(f.name));
-    d[11] = static_cast<unsigned char>(f.type);
-    d[16] = static_cast<unsigned char>(f.width);
-    d[17] = static_cast<unsigned char>(f.decimals);
-    std::fwrite(d, 1, 32, out);
-  }
-  std::fputc(0x0D, out);
+  std::string head = Header(kVersionDbase3, static_cast<uint32_t>(records),
+                            static_cast<uint16_t>(kHeaderSize + kFieldSize * kFields.size() + 1),
+                            static_cast<uint16_t>(record_length));
+  for (const FieldDef& f : kFields) head += Descriptor(f);
+  head += static_cast<char>(kDescriptorsEnd);
+  std::fwrite(head.data(), 1, head.size(), out);
 
   // Words of Cyrillic (code page 866) and Latin letters.
   std::vector<std::string> words;
@@ -72,13 +52,16 @@ int main(int argc, char** argv) {
     }
     words.push_back(w);
   }
-  std::vector<unsigned char> buf;
-  buf.reserve(record_length * 4096);
+  std::string buf;
+  buf.reserve(static_cast<size_t>(record_length) * 4096);
   char num[32];
+  std::vector<std::string> values(kFields.size());
   for (unsigned long r = 0; r < records; ++r) {
-    buf.push_back(rng() % 50 == 0 ? '*' : ' ');
-    for (const Field& f : kFields) {
-      std::string v;
+    const char flag = rng() % 50 == 0 ? '*' : ' ';
+    for (size_t i = 0; i < kFields.size(); ++i) {
+      const FieldDef& f = kFields[i];
+      std::string& v = values[i];
+      v.clear();
       switch (f.type) {
         case 'C':
           while (v.size() < static_cast<size_t>(f.width) * 2 / 3) v += words[rng() % words.size()] + " ";
@@ -94,17 +77,14 @@ int main(int argc, char** argv) {
                         1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28));
           v = num;
       }
-      v.resize(std::min<size_t>(v.size(), f.width));
-      std::string pad(f.width - v.size(), ' ');
-      std::string cell = f.type == 'N' ? pad + v : v + pad;
-      buf.insert(buf.end(), cell.begin(), cell.end());
     }
+    buf += RecordBytes(kFields, values, flag);
     if (buf.size() >= static_cast<size_t>(record_length) * 4000) {
       std::fwrite(buf.data(), 1, buf.size(), out);
       buf.clear();
     }
   }
-  buf.push_back(0x1A);
+  buf += static_cast<char>(kEndOfFile);
   std::fwrite(buf.data(), 1, buf.size(), out);
   if (std::fclose(out) != 0) {
     std::perror(argv[1]);

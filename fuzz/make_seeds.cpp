@@ -33,6 +33,6 @@ int main(int argc, char** argv) {
   put(SetByte(table, 0, 4));
   put(Cut(table, 50));
   put(Cut(table, table.size() - 7));
-  put(SetByte(table, 32 + 3 * 32, 'X'));  // no terminator where one should be
+  put(SetByte(table, kHeaderSize + 3 * kFieldSize, 'X'));  // no terminator where one should be
   return 0;
 }

@@ -1,5 +1,7 @@
 // Runs the fuzz target over every file of the given folders (or files), for
-// builds without libFuzzer: the corpus becomes a regression test.
+// builds without libFuzzer: the corpus becomes a regression test. The target
+// aborts on a failing input, so the run ends there with that input unnamed:
+// replay the folder with the libFuzzer build to find it.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
-  std::printf("%zu passed, 0 failed\n", inputs.size());
+  // A failing input aborts the process; reaching here means every one passed.
+  std::printf("%zu inputs replayed\n", inputs.size());
   return inputs.empty() ? 1 : 0;
 }

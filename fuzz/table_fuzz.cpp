@@ -5,23 +5,17 @@
 #include <string>
 
 #include "convert.h"
+#include "declared_layout.h"
 #include "memory_files.h"
 
 namespace {
 
-// Keeps only the count and the ends of what is written; tables can legally
-// produce far more output than they take.
+// Keeps only the count of what is written: tables can legally produce far
+// more data than they take.
 class CountingOutput : public OutputFile {
  public:
-  void WriteAll(const void* buf, size_t n) override {
-    const char* p = static_cast<const char*>(buf);
-    if (head.size() < 64) head.append(p, std::min<size_t>(n, 64 - head.size()));
-    tail.append(p, n);
-    if (tail.size() > 64) tail.erase(0, tail.size() - 64);
-    bytes += n;
-  }
+  void WriteAll(const void*, size_t n) override { bytes += n; }
   uint64_t bytes = 0;
-  std::string head, tail;
 };
 
 void Check(bool ok) {
@@ -32,16 +26,24 @@ void ConvertOnce(const std::string& table, Layout layout) {
   MemoryInput in(table);
   TableConversion conversion(layout);
   if (conversion.Read(in) != TableConversion::Verdict::kTable) return;
-  CountingOutput data, script;
-  conversion.ConvertRecords(data);
+  CountingOutput data;
+  MemoryOutput script;
+  conversion.WriteData(data);
   conversion.ReleaseChunkBuffer();
   conversion.WriteScript(script, "o'data.dat");
 
-  MemoryInput header_in(table);
-  const TRecordPlan plan(conversion.Fields(), ReadTableHeader(header_in).RecordLength(), layout);
+  const RecordPlan plan(conversion.Fields(), conversion.RecordLength(), layout);
   Check(plan.RecordBytes() == 0 ? data.bytes == 0 : data.bytes % plan.RecordBytes() == 0);
-  Check(script.head.rfind("Create table et\r\nExternal File 'o''data.dat' (\r\n", 0) == 0);
-  Check(script.tail.size() >= 6 && script.tail.compare(script.tail.size() - 6, 6, "\r\n);\r\n") == 0);
+  const std::string& text = script.bytes;
+  Check(text.rfind("Create table et\r\nExternal File 'o''data.dat' (\r\n", 0) == 0);
+  Check(text.size() >= 6 && text.compare(text.size() - 6, 6, "\r\n);\r\n") == 0);
+  // The script, read back on its own, declares records of exactly the size
+  // written. Quotes in names would need a real parser: such tables are left
+  // to the checks above.
+  bool plain_names = true;
+  for (const DbfField& f : conversion.Fields())
+    if (f.Name().find('"') != std::string::npos) plain_names = false;
+  if (plain_names) Check(Place(Declared(text, layout), layout).record_bytes == plan.RecordBytes());
 }
 
 }  // namespace

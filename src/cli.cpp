@@ -2,9 +2,49 @@
 
 #include <algorithm>
 
+#include "process.h"
+
 #ifndef DBFEXT_VERSION
 #define DBFEXT_VERSION "0.0.0"
 #endif
+
+std::vector<std::string> ArgumentsOf(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  std::vector<std::string> args = SplitCommandLine(RawCommandLine());
+  if (!args.empty()) args.erase(args.begin());  // the program's name
+  return args;
+#else
+  if (argc < 1) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+  std::vector<std::string> args;
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t i = 0;
+  const size_t n = line.size();
+  for (;;) {
+    for (;;) {
+      while (i < n && blank(line[i])) ++i;
+      if (i + 1 < n && line[i] == '"' && line[i + 1] == '"') i += 2;
+      else break;
+    }
+    if (i >= n) return args;
+    std::string arg;
+    while (i < n && !blank(line[i])) {
+      if (line[i] == '"') {
+        for (++i; i < n && line[i] != '"'; ++i) arg += line[i];
+        if (i < n) ++i;  // the closing quote
+      } else {
+        arg += line[i++];
+      }
+    }
+    args.push_back(arg);
+  }
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;

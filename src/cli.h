@@ -1,4 +1,5 @@
-// The command line: options and the three positional arguments.
+// The command line: splitting it into arguments, the options and the three
+// positional arguments, and the help and version texts.
 //
 // Contract: an argument that is exactly an option's name is that option
 // wherever it stands, until "--"; everything else is positional, in order.
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "console.h"
 
 struct CommandLine {
   bool help = false;
@@ -19,6 +20,18 @@ struct CommandLine {
   std::string data;    // argument 2
   std::string script;  // argument 3
 };
+
+// The arguments after the program's name: argv as the system hands it over on
+// POSIX; on Windows the system's command line split by SplitCommandLine.
+std::vector<std::string> ArgumentsOf(int argc, char** argv);
+
+// Splits a Windows command line: bytes up to a blank (any byte up to 32)
+// separate arguments; double quotes group blanks into an argument and are
+// removed; a pair of double quotes with nothing between them at the start of
+// an argument is skipped, so an empty argument cannot be given (users' batch
+// files are written against exactly this reading). The first item is the
+// program's name.
+std::vector<std::string> SplitCommandLine(const std::string& line);
 
 // `args` are the arguments after the program's name.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

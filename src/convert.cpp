@@ -1,23 +1,43 @@
 #include "convert.h"
 
+#include <stdexcept>
+
+#include "out_buffer.h"
 #include "script.h"
 
+void TableConversion::Advance(Step from, Step to) {
+  if (step_ != from) throw std::logic_error("table conversion steps called out of order");
+  step_ = to;
+}
+
 TableConversion::Verdict TableConversion::Read(InputFile& table) {
-  const TDbfHeader header = ReadTableHeader(table);
-  if (header.Version() == kVersionDbase4) return Verdict::kUnsupportedVersion;
-  if (header.Version() != kVersionDbase3) return Verdict::kNotATable;
+  if (step_ != Step::kStart) throw std::logic_error("table conversion steps called out of order");
+  header_ = ReadTableHeader(table);
+  if (header_.Version() == kVersionDbase4) return Verdict::kUnsupportedVersion;
+  if (header_.Version() != kVersionDbase3) return Verdict::kNotATable;
   uint64_t data_offset = 0;
   if (!ReadFieldDescriptors(table, &fields_, &data_offset)) return Verdict::kNotATable;
-  area_.emplace(table, header, data_offset);
+  area_.emplace(table, header_, data_offset);
+  step_ = Step::kRead;
   return Verdict::kTable;
 }
 
-void TableConversion::ConvertRecords(OutputFile& data) {
-  area_->ConvertRecords(TRecordPlan(fields_, area_->RecordLength(), layout_), data);
+void TableConversion::WriteData(OutputFile& data) {
+  Advance(Step::kRead, Step::kDataWritten);
+  const RecordPlan plan(fields_, area_->RecordLength(), layout_);
+  OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
+  uint8_t* records = nullptr;
+  size_t count = 0;
+  while (area_->NextChunk(&records, &count)) EncodeRecords(records, count, plan, out);
+  out.Flush();
 }
 
-void TableConversion::ReleaseChunkBuffer() { area_->Release(); }
+void TableConversion::ReleaseChunkBuffer() {
+  Advance(Step::kDataWritten, Step::kReleased);
+  area_->Release();
+}
 
-void TableConversion::WriteScript(OutputFile& script, const std::string& data_name) const {
+void TableConversion::WriteScript(OutputFile& script, const std::string& data_name) {
+  Advance(Step::kReleased, Step::kScriptWritten);
   WriteTableScript(script, fields_, data_name, layout_);
 }

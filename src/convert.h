@@ -3,16 +3,17 @@
 // the tests run the very same steps on bytes in memory.
 //
 // Contract: the caller opens and closes every file; this object owns the field
-// list and the chunk buffer. Read() must succeed (return kTable) before the
-// other steps are called, and they are called in the order declared.
+// list, the data area and its chunk buffer, and runs the chunk loop. The steps
+// are called in the order declared: Read() first, and the others only after it
+// returned kTable. A step called out of order throws std::logic_error.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "datafile.h"
-#include "mydbf.h"
-#include "platform.h"
+#include "dbf_table.h"
+#include "files.h"
 
 class TableConversion {
  public:
@@ -22,16 +23,22 @@ class TableConversion {
 
   // Header, field descriptors and the set-up of the data area.
   Verdict Read(InputFile& table);
-  // Every record of the table into `data`.
-  void ConvertRecords(OutputFile& data);
+  // Every record of the table into `data`, chunk by chunk.
+  void WriteData(OutputFile& data);
   void ReleaseChunkBuffer();
   // The Create table statement, with the data file under `data_name`.
-  void WriteScript(OutputFile& script, const std::string& data_name) const;
+  void WriteScript(OutputFile& script, const std::string& data_name);
 
   const FieldList& Fields() const { return fields_; }
+  uint16_t RecordLength() const { return header_.RecordLength(); }
 
  private:
+  enum class Step { kStart, kRead, kDataWritten, kReleased, kScriptWritten };
+  void Advance(Step from, Step to);
+
   Layout layout_;
+  Step step_ = Step::kStart;
+  DbfHeader header_;
   FieldList fields_;
   std::optional<DataArea> area_;
 };

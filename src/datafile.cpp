@@ -4,57 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "codepage.h"
+#include "trim.h"
 
 namespace {
-
-// Cp866ToWin1251 with the "stays unchanged" entries filled in, so that the
-// per-byte loop is a plain lookup.
-struct Translation {
-  uint8_t to[256];
-  Translation() {
-    for (int b = 0; b < 256; ++b)
-      to[b] = Cp866ToWin1251[b] != 0 ? Cp866ToWin1251[b] : static_cast<uint8_t>(b);
-  }
-};
-const Translation kTranslation;
-
-// Translates n bytes in place. On x86 processors with AVX2, 32 bytes at a
-// time: the high half of each byte picks what is added to it (0x80-0xAF: 0x40,
-// 0xE0-0xEF: 0x10, the rest: nothing); a block holding a byte from 0xF0 up
-// (the signs) goes through the table. What is left over goes through the table.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define DBFEXT_AVX2 1
-__attribute__((target("avx2"))) size_t TranslateAvx2(uint8_t* bytes, size_t n) {
-  const __m256i add_by_high_half = _mm256_setr_epi8(
-      0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x40, 0x40, 0, 0, 0, 0x10, 0,   //
-      0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x40, 0x40, 0, 0, 0, 0x10, 0);  // per 16-byte lane
-  const __m256i low_bits = _mm256_set1_epi8(0x0F);
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    __m256i* at = reinterpret_cast<__m256i*>(bytes + i);
-    const __m256i v = _mm256_loadu_si256(at);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), low_bits);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, low_bits)) != 0) {
-      for (size_t k = i; k < i + 32; ++k) bytes[k] = kTranslation.to[bytes[k]];
-    } else {
-      _mm256_storeu_si256(at, _mm256_add_epi8(v, _mm256_shuffle_epi8(add_by_high_half, high)));
-    }
-  }
-  return i;
-}
-#endif
-
-void TranslateInPlace(uint8_t* bytes, size_t n) {
-  size_t i = 0;
-#ifdef DBFEXT_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) i = TranslateAvx2(bytes, n);
-#endif
-  for (; i < n; ++i) bytes[i] = kTranslation.to[bytes[i]];
-}
 
 constexpr uint8_t kBlank = 0x20;
 constexpr size_t kLengthWord = 2;
@@ -125,7 +78,7 @@ uint64_t NullFlagBytes(size_t columns) { return 4 * ((columns + 31) / 32); }
 
 }  // namespace
 
-ColumnType ColumnOf(const TDbfField& field, Layout layout) {
+ColumnType ColumnOf(const DbfField& field, Layout layout) {
   const uint8_t width = field.Width();
   if (layout == Layout::kPacked) {
     switch (field.Type()) {
@@ -145,14 +98,14 @@ ColumnType ColumnOf(const TDbfField& field, Layout layout) {
   return {ColumnKind::kVarChar, std::max<uint16_t>(width, 1)};  // VarChar(0) can't be declared
 }
 
-TRecordPlan::TRecordPlan(const FieldList& fields, uint16_t record_length, Layout layout)
+RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout)
     : record_length_(record_length) {
   size_t columns = 0;
-  for (const TDbfField& field : fields)
+  for (const DbfField& field : fields)
     if (ColumnOf(field, layout).kind != ColumnKind::kNone) ++columns;
   uint64_t image_pos = layout == Layout::kAligned ? NullFlagBytes(columns) : 0;
   uint64_t start = 1;  // the deletion flag comes first
-  for (const TDbfField& field : fields) {
+  for (const DbfField& field : fields) {
     const ColumnType column = ColumnOf(field, layout);
     const uint64_t field_start = start;
     start += field.Width();
@@ -200,6 +153,8 @@ inline bool PlainNumber(const uint8_t* p, const uint8_t* end, bool has_decimals,
     count += static_cast<size_t>(p - digits);
   }
   while (p < end && *p == ' ') ++p;
+  // More than 18 digits could overflow the 64-bit sum: the general reading
+  // decides those.
   if (p != end || count == 0 || count > 18) return false;
   *value = -1;
   if (negative && magnitude <= kLimit) *value = static_cast<int32_t>(-static_cast<int64_t>(magnitude));
@@ -289,7 +244,7 @@ inline int64_t NumberOf(const FieldPlan& f, const uint8_t* text, int64_t lo, int
 namespace {
 
 // One record whose text is translated already.
-void EncodeRecord(const uint8_t* record, const TRecordPlan& plan, OutBuffer& out) {
+void EncodeRecord(const uint8_t* record, const RecordPlan& plan, OutBuffer& out) {
   for (const FieldPlan& f : plan.Fields()) {
     uint8_t* p = out.Reserve(f.out_bytes);
     if (f.gap != 0) {
@@ -328,15 +283,10 @@ void EncodeRecord(const uint8_t* record, const TRecordPlan& plan, OutBuffer& out
 
 }  // namespace
 
-void ConvertRecords(uint8_t* records, size_t count, const TRecordPlan& plan, OutBuffer& out) {
+void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out) {
   const size_t length = plan.RecordLength();
   // Numbers read the same from translated bytes: translation changes only
   // bytes from 0x80 up, into bytes from 0x80 up, which no number holds.
-  TranslateInPlace(records, count * length);
+  TranslateCp866ToWin1251(records, count * length);
   for (size_t i = 0; i < count; ++i) EncodeRecord(records + i * length, plan, out);
-}
-
-void ConvertRecord(const uint8_t* record, const TRecordPlan& plan, OutBuffer& out) {
-  std::vector<uint8_t> copy(record, record + plan.RecordLength());
-  ConvertRecords(copy.data(), 1, plan, out);
 }

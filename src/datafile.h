@@ -7,7 +7,7 @@
 //   width and the width's bytes in Windows-1251; N up to width 4 as 16 bits,
 //   wider as 32 bits (the text's integer, -1 when it is none); L: nothing.
 // - Aligned layout: every field a column at the offset an SQL server's record
-//   image gives it (see PlanRecord), N fields as scaled 16/32/64-bit decimals.
+//   image gives it (see RecordPlan), N fields as scaled 16/32/64-bit decimals.
 // - ColumnOf is the one place that decides how a field is stored; the plan and
 //   the script both follow it, so the script always declares the bytes written.
 // - Bytes a field would take from past its record's end are read as blanks.
@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mydbf.h"
-#include "platform.h"
+#include "dbf_table.h"
+#include "out_buffer.h"
 
 enum class Layout { kPacked, kAligned };
 
@@ -29,7 +29,7 @@ struct ColumnType {
   uint16_t size = 0;  // kVarChar: the declared length in bytes
 };
 
-ColumnType ColumnOf(const TDbfField& field, Layout layout);
+ColumnType ColumnOf(const DbfField& field, Layout layout);
 
 // Every field's place in the record and in the output, worked out once a table.
 struct FieldPlan {
@@ -44,9 +44,9 @@ struct FieldPlan {
   uint32_t out_bytes;  // gap + encoding
 };
 
-class TRecordPlan {
+class RecordPlan {
  public:
-  TRecordPlan(const FieldList& fields, uint16_t record_length, Layout layout);
+  RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout);
   const std::vector<FieldPlan>& Fields() const { return fields_; }
   uint16_t RecordLength() const { return record_length_; }
   // Bytes of one converted record.
@@ -60,15 +60,10 @@ class TRecordPlan {
   size_t max_field_bytes_ = 0;
 };
 
-constexpr size_t kDataBufferSize = size_t{1} << 20;
-
-// Converts `count` records that follow each other (deletion flag first, the
+// Encodes `count` records that follow each other (deletion flag first, the
 // plan's record length each) into `out`. Their bytes are translated in place
-// on the way: the chunk loop hands its buffer over and reads it no more.
-void ConvertRecords(uint8_t* records, size_t count, const TRecordPlan& plan, OutBuffer& out);
-
-// Converts one record, leaving its bytes as they are.
-void ConvertRecord(const uint8_t* record, const TRecordPlan& plan, OutBuffer& out);
+// on the way: the caller hands its chunk over and reads it no more.
+void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out);
 
 // The packed layout's number: the text with its first '.' removed when the
 // field has decimals, trimmed, read as a 32-bit integer (decimal, or hex after

@@ -1,8 +1,14 @@
 #include "script.h"
 
+#include "trim.h"
+
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
+// The table is named et, and each quoted name is padded to 13 characters so
+// that the types line up: both kept because users' scripts and stored files
+// compare these bytes.
+constexpr char kTableName[] = "et";
 constexpr uint16_t kPaddedNameLength = 13;
 
 std::string Doubled(const std::string& s, char quote) {
@@ -14,7 +20,7 @@ std::string Doubled(const std::string& s, char quote) {
   return out;
 }
 
-std::string TypeText(const TDbfField& field, const ColumnType& column, Layout layout) {
+std::string TypeText(const DbfField& field, const ColumnType& column, Layout layout) {
   if (column.kind == ColumnKind::kVarChar) {
     std::string text = " VarChar(" + std::to_string(column.size) + ")";
     if (layout == Layout::kAligned) text += " CHARACTER SET WIN1251";
@@ -26,11 +32,11 @@ std::string TypeText(const TDbfField& field, const ColumnType& column, Layout la
 }  // namespace
 
 std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout) {
-  std::string text = "Create table et";
+  std::string text = std::string("Create table ") + kTableName;
   text += kLineEnd;
   text += "External File '" + Doubled(data_name, '\'') + "' (" + kLineEnd;
   bool first = true;
-  for (const TDbfField& field : fields) {
+  for (const DbfField& field : fields) {
     const ColumnType column = ColumnOf(field, layout);
     if (column.kind == ColumnKind::kNone) continue;
     if (!first) text += std::string(",") + kLineEnd;
@@ -48,4 +54,9 @@ void WriteTableScript(OutputFile& script, const FieldList& fields, const std::st
                       Layout layout) {
   const std::string text = TableScript(fields, data_name, layout);
   script.WriteAll(text.data(), text.size());
+}
+
+std::string PadRight(const std::string& s, char c, uint16_t length) {
+  if (s.size() >= length) return s;
+  return s + std::string(length - s.size(), c);
 }

@@ -13,11 +13,14 @@
 #include <string>
 
 #include "datafile.h"
-#include "mydbf.h"
-#include "platform.h"
+#include "dbf_table.h"
+#include "files.h"
 
 // The text of the script; WriteTableScript writes exactly this.
 std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout);
 
 void WriteTableScript(OutputFile& script, const FieldList& fields, const std::string& data_name,
                       Layout layout);
+
+// S followed by copies of C up to length L; S itself when it is that long already.
+std::string PadRight(const std::string& s, char c, uint16_t length);

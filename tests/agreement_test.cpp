@@ -4,59 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 
 #include "convert.h"
+#include "declared_layout.h"
 #include "memory_files.h"
 #include "table_builder.h"
 
 namespace {
-
-struct Column {
-  bool text;
-  unsigned size;  // VarChar: declared length; Numeric: bytes of the integer
-};
-
-// The columns that a script declares, with the bytes each takes.
-std::vector<Column> Declared(const std::string& script, Layout layout) {
-  std::vector<Column> columns;
-  std::regex decl(R"(  "[^"]*" +(VarChar\((\d+)\)|Numeric\((\d+),(\d+)\)))");
-  for (auto it = std::sregex_iterator(script.begin(), script.end(), decl); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    if (m[2].matched) {
-      columns.push_back({true, static_cast<unsigned>(std::stoi(m[2]))});
-    } else {
-      unsigned width = static_cast<unsigned>(std::stoi(m[3]));
-      unsigned bytes = width <= 4 ? 2 : 4;
-      if (layout == Layout::kAligned && width > 9) bytes = 8;
-      columns.push_back({false, bytes});
-    }
-  }
-  return columns;
-}
-
-struct Walk {
-  size_t record_bytes = 0;
-  std::vector<size_t> offsets;  // of each column within a record of the file
-};
-
-// Where each declared column sits: one after the other, or (aligned) at the
-// server's offsets behind a null-flag area of 4 bytes a started 32 columns.
-Walk Place(const std::vector<Column>& columns, Layout layout) {
-  Walk w;
-  size_t pos = layout == Layout::kAligned ? 4 * ((columns.size() + 31) / 32) : 0;
-  size_t first = 0;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    size_t size = columns[i].text ? 2 + columns[i].size : columns[i].size;
-    size_t align = columns[i].text ? 2 : columns[i].size;
-    if (layout == Layout::kAligned) pos = (pos + align - 1) / align * align;
-    if (i == 0) first = pos;
-    w.offsets.push_back(pos - first);
-    pos += size;
-  }
-  w.record_bytes = columns.empty() ? 0 : pos - first;
-  return w;
-}
 
 TEST(DataAndScriptAgree, OverRandomTables) {
   std::mt19937 rng(20261211);
@@ -85,7 +39,8 @@ TEST(DataAndScriptAgree, OverRandomTables) {
       MemoryOutput data, script;
       TableConversion conversion(layout);
       ASSERT_EQ(conversion.Read(in), TableConversion::Verdict::kTable);
-      conversion.ConvertRecords(data);
+      conversion.WriteData(data);
+      conversion.ReleaseChunkBuffer();
       conversion.WriteScript(script, "t.dat");
 
       std::vector<Column> columns = Declared(script.bytes, layout);

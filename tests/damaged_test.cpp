@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include "messages.h"
 #include "table_builder.h"
 #include "tool_runner.h"
 
@@ -12,8 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDone = Dos("! Процесс завершен.") + "\r\n";
-const std::string kNotDbf = Dos("? Это не dbf-файлy") + "\r\n";
+const std::string kDone = Dos(msg::kDone) + "\r\n";
+const std::string kNotDbf = Dos(msg::kNotDbf) + "\r\n";
 
 struct Case {
   std::string name;
@@ -95,7 +96,7 @@ std::vector<Case> Catalogue() {
                      U32(1234567890) + U32(123456789) + U32(0xFFFFFFFF) + U32(0xFFFFFFFF) + U32(0xFFFFFFFF) +
                          U32(0xFFFFFFFF) + U32(0x7FFFFFFF) + U32(0xFFFFFFFF)});
   }
-  cases.push_back({"version 4", SetByte(table, 0, 4), Dos("? Этот dbf-формат не поддерживается.") + "\r\n", 99,
+  cases.push_back({"version 4", SetByte(table, 0, 4), Dos(msg::kNotSupported) + "\r\n", 99,
                    std::nullopt});
   cases.push_back({"version 0x83", SetByte(table, 0, 0x83), kNotDbf, 99, std::nullopt});
   return cases;
@@ -135,7 +136,7 @@ TEST(DamagedTables, NotARegularFile) {
     if (name == "sock" && WindowsBuild()) continue;  // no such thing there
     SCOPED_TRACE(name);
     RunResult r = RunTool({name, "t.dat", "t.sql"}, dir.path());
-    EXPECT_EQ(r.out, Dos("? \"") + name + "\" - File access denied\r\n");
+    EXPECT_EQ(r.out, Dos(msg::kGuardOpen) + name + msg::kGuardClose + "File access denied\r\n");
     EXPECT_EQ(r.code, 99);
     EXPECT_FALSE(fs::exists(dir.path() / "t.dat"));
   }

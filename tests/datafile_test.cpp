@@ -7,7 +7,9 @@
 #include <cstring>
 #include <random>
 
+#include "codepage.h"
 #include "memory_files.h"
+#include "trim.h"
 #include "table_builder.h"
 
 namespace {
@@ -17,8 +19,9 @@ std::string Convert(const FieldList& fields, const std::string& record, Layout l
   MemoryOutput out;
   {
     OutBuffer buffer(out, 4096);
-    TRecordPlan plan(fields, static_cast<uint16_t>(record.size()), layout);
-    ConvertRecord(reinterpret_cast<const uint8_t*>(record.data()), plan, buffer);
+    RecordPlan plan(fields, static_cast<uint16_t>(record.size()), layout);
+    std::string copy = record;  // encoding translates the bytes in place
+    EncodeRecords(reinterpret_cast<uint8_t*>(&copy[0]), 1, plan, buffer);
     buffer.Flush();
     EXPECT_EQ(out.bytes.size(), plan.RecordBytes());
   }
@@ -36,24 +39,24 @@ std::string Hex(const std::string& s) {
   return out;
 }
 
-TEST(ConvertRecord, WorkedExample) {
+TEST(EncodeRecords, WorkedExample) {
   FieldList fields = {MakeField("NAME", 'C', 5), MakeField("AGE", 'N', 3), MakeField("SUM", 'N', 8, 2)};
   std::string record = " " + Dos("Иван") + "  42   12.50";
   ASSERT_EQ(record.size(), 17u);
   EXPECT_EQ(Hex(Convert(fields, record)), "05 00 C8 E2 E0 ED 20 2A 00 E2 04 00 00");
 }
 
-TEST(ConvertRecord, LengthWordIsTheWidthNotTheText) {
+TEST(EncodeRecords, LengthWordIsTheWidthNotTheText) {
   FieldList fields = {MakeField("T", 'C', 20)};
   EXPECT_EQ(Convert(fields, " ABC" + std::string(17, ' ')), U16(20) + "ABC" + std::string(17, ' '));
 }
 
-TEST(ConvertRecord, NulBytesDoNotShortenAField) {
+TEST(EncodeRecords, NulBytesDoNotShortenAField) {
   FieldList fields = {MakeField("T", 'C', 4)};
   EXPECT_EQ(Convert(fields, std::string(" A\0B\0", 5)), U16(4) + std::string("A\0B\0", 4));
 }
 
-TEST(ConvertRecord, FieldKindsFollowEachOtherDirectly) {
+TEST(EncodeRecords, FieldKindsFollowEachOtherDirectly) {
   FieldList fields = {MakeField("C0", 'C', 0), MakeField("L", 'L', 1), MakeField("N", 'N', 5),
                       MakeField("D", 'D', 8), MakeField("x", 'c', 2), MakeField("N4", 'N', 4)};
   EXPECT_EQ(Convert(fields, " T  -1219991231zz  77"),
@@ -159,23 +162,10 @@ TEST(PackedNumber, WidthDecidesTwoOrFourBytes) {
   }
 }
 
-TEST(Cp866ToWin1251, Ranges) {
-  for (int b = 0; b < 256; ++b) {
-    SCOPED_TRACE(b);
-    uint8_t expected = 0;
-    if (b >= 0x80 && b <= 0xAF) expected = static_cast<uint8_t>(b + 0x40);
-    if (b >= 0xE0 && b <= 0xEF) expected = static_cast<uint8_t>(b + 0x10);
-    EXPECT_EQ(Cp866ToWin1251[b], b >= 0xF0 && b <= 0xF9 ? Cp866ToWin1251[b] : expected);
-  }
-  const uint8_t signs[][2] = {{0xF0, 0xA8}, {0xF1, 0xB8}, {0xF2, 0xAA}, {0xF3, 0xBA}, {0xF4, 0xAF}, {0xF5, 0xBF},
-                              {0xF6, 0xA1}, {0xF7, 0xA2}, {0xF8, 0xB0}, {0xF9, 0x95}};
-  for (const auto& s : signs) EXPECT_EQ(Cp866ToWin1251[s[0]], s[1]) << int{s[0]};
-}
-
 // Every byte, alone and in texts of every length and position (the text loop
 // has a fast form for letters), comes out as the table says.
 TEST(Cp866ToWin1251, TextConversionFollowsTheTable) {
-  auto expect = [](uint8_t b) { return Cp866ToWin1251[b] ? Cp866ToWin1251[b] : b; };
+  auto expect = [](uint8_t b) { return kCp866ToWin1251[b]; };
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   for (size_t width : {1u, 7u, 16u, 33u, 255u}) {
@@ -193,33 +183,6 @@ TEST(Cp866ToWin1251, TextConversionFollowsTheTable) {
   for (int b = 0x80; b < 0xB0; ++b) letters += static_cast<char>(b), want += static_cast<char>(b + 0x40);
   for (int b = 0xE0; b < 0xF0; ++b) letters += static_cast<char>(b), want += static_cast<char>(b + 0x10);
   EXPECT_EQ(Convert({MakeField("T", 'C', 64)}, " " + letters), want);
-}
-
-// The chunk is translated as a whole, numeric fields included; that is safe
-// because every byte that changes, and everything it becomes, is 0x80 or
-// above, where no number has a character.
-TEST(Cp866ToWin1251, ChangesOnlyHighBytesIntoHighBytes) {
-  for (int b = 0; b < 256; ++b) {
-    if (Cp866ToWin1251[b] == 0) continue;
-    EXPECT_GE(b, 0x80);
-    EXPECT_GE(Cp866ToWin1251[b], 0x80) << b;
-  }
-}
-
-// Every Cyrillic letter against the system's own converter.
-TEST(Cp866ToWin1251, LettersAgreeWithIconv) {
-  iconv_t cd = iconv_open("CP1251", "CP866");
-  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  for (int b = 0x80; b <= 0xF1; ++b) {
-    if (b >= 0xB0 && b <= 0xDF) continue;  // box drawing: not in Windows-1251
-    char in = static_cast<char>(b), out = 0;
-    char* pin = &in;
-    char* pout = &out;
-    size_t nin = 1, nout = 1;
-    ASSERT_NE(iconv(cd, &pin, &nin, &pout, &nout), static_cast<size_t>(-1)) << b;
-    EXPECT_EQ(Cp866ToWin1251[b], static_cast<uint8_t>(out)) << b;
-  }
-  iconv_close(cd);
 }
 
 TEST(Cp866ToWin1251, CharacterFieldsAreTranslatedOnceAndOthersPassThrough) {

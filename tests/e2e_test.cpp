@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "script.h"
+#include "messages.h"
 #include "table_builder.h"
 #include "tool_runner.h"
+#include "trim.h"
 
 namespace fs = std::filesystem;
 
@@ -13,13 +14,14 @@ namespace {
 
 std::string Line(const std::string& utf8) { return Dos(utf8) + "\r\n"; }
 std::string Guarded(const std::string& arg, const std::string& message) {
-  return Dos("? \"") + arg + "\" - " + Dos(message) + "\r\n";
+  return Dos(msg::kGuardOpen) + arg + msg::kGuardClose + Dos(message) + "\r\n";
 }
 std::string Report(const std::string& kind, const std::string& message) {
-  return "Exception " + kind + " in module " + ModuleName() + " at 00000000004012AB.\r\n" + message + "\r\n\r\n";
+  return msg::kReportStart + kind + msg::kReportModule + ModuleName() + msg::kReportAddress + "\r\n" + message +
+         "\r\n\r\n";
 }
-const std::string kDone = Line("! Процесс завершен.");
-const std::string kNotDbf = Line("? Это не dbf-файлy");
+const std::string kDone = Line(msg::kDone);
+const std::string kNotDbf = Line(msg::kNotDbf);
 
 TableBuilder People() {
   TableBuilder b;
@@ -127,13 +129,13 @@ TEST_F(Tool, VersionByte) {
     std::string out;
   };
   const Case cases[] = {
-      {SetByte(table, 0, 4), Line("? Этот dbf-формат не поддерживается.")},
+      {SetByte(table, 0, 4), Line(msg::kNotSupported)},
       {SetByte(table, 0, 0x83), kNotDbf},
       {SetByte(table, 0, 0x8B), kNotDbf},
       {SetByte(table, 0, 0xF5), kNotDbf},
       {SetByte(table, 0, 0x30), kNotDbf},
       {"", kNotDbf},
-      {std::string(1, '\x04'), Line("? Этот dbf-формат не поддерживается.")},
+      {std::string(1, '\x04'), Line(msg::kNotSupported)},
       {Cut(table, 60), kNotDbf},  // ends inside the descriptors
       {Cut(table, 20), kNotDbf},
   };
@@ -155,7 +157,7 @@ TEST_F(Tool, MissingDataFileName) {
     // On Windows a pair of double quotes at the start of an argument is
     // skipped: the script's name becomes the data file's, and the script's is missing.
     RunResult r = Run({"p.dbf", "", "p.sql"});
-    EXPECT_EQ(r.out, Guarded("", "Отсутствющее имя файла SQL-запроса."));
+    EXPECT_EQ(r.out, Guarded("", msg::kNoScriptName));
     EXPECT_EQ(r.code, 99);
     EXPECT_EQ(Get("p.sql"), kPeopleData);
     fs::remove(P("p.sql"));
@@ -163,18 +165,18 @@ TEST_F(Tool, MissingDataFileName) {
   for (const std::string& arg : {std::string(""), std::string("   "), std::string(" \t ")}) {
     if (arg.empty() && WindowsBuild()) continue;
     RunResult r = Run({"p.dbf", arg, "p.sql"});
-    EXPECT_EQ(r.out, Guarded(arg, "Отсутствющее имя результирующего файла."));
+    EXPECT_EQ(r.out, Guarded(arg, msg::kNoDataName));
     EXPECT_EQ(r.code, 99);
     EXPECT_FALSE(Has("p.sql"));
   }
-  EXPECT_EQ(Run({"p.dbf"}).out, Guarded("", "Отсутствющее имя результирующего файла."));
+  EXPECT_EQ(Run({"p.dbf"}).out, Guarded("", msg::kNoDataName));
 }
 
 TEST_F(Tool, MissingScriptNameLeavesACompleteDataFile) {
   Put("p.dbf", People().Build());
   for (const std::string& arg : {std::string(""), std::string("  ")}) {
     RunResult r = Run({"p.dbf", "p.dat", arg});
-    EXPECT_EQ(r.out, Guarded(arg, "Отсутствющее имя файла SQL-запроса."));
+    EXPECT_EQ(r.out, Guarded(arg, msg::kNoScriptName));
     EXPECT_EQ(r.code, 99);
     EXPECT_EQ(Get("p.dat"), kPeopleData);
     fs::remove(P("p.dat"));
@@ -201,7 +203,7 @@ TEST_F(Tool, OutputThatIsTheTableOrTheDataFile) {
   Put("p.dbf", table);
   fs::create_symlink("p.dbf", P("link.dbf"));
   fs::create_hard_link(P("p.dbf"), P("hard.dbf"));
-  const std::string same_table = "Файл совпадает с исходной таблицей.";
+  const std::string same_table = msg::kSameAsTable;
   for (const char* name : {"p.dbf", "./p.dbf", "link.dbf", "hard.dbf"}) {
     SCOPED_TRACE(name);
     ExpectDataRefused(name, same_table);
@@ -209,7 +211,7 @@ TEST_F(Tool, OutputThatIsTheTableOrTheDataFile) {
     EXPECT_EQ(Get("p.dbf"), table);
   }
   fs::create_symlink("p.dat", P("link.dat"));
-  ExpectScriptRefused("link.dat", "Файл совпадает с результирующим файлом.");
+  ExpectScriptRefused("link.dat", msg::kSameAsData);
   EXPECT_EQ(Get("p.dbf"), table);
 }
 
@@ -332,6 +334,10 @@ TEST_F(Tool, ManPageAndReadmeAgree) {
   EXPECT_NE(man.find(".TH DBFEXT 1 "), std::string::npos);
   EXPECT_NE(man.find("\"" + version + "\""), std::string::npos);
   EXPECT_NE(readme.find(version), std::string::npos);
+  for (const char* message : {msg::kDone, msg::kNotDbf, msg::kNotSupported, msg::kNoDataName, msg::kNoScriptName,
+                              msg::kSameAsTable, msg::kSameAsData}) {
+    EXPECT_NE(man.find(message), std::string::npos) << message;
+  }
   const std::string help = Run({"--help"}).out;
   for (const char* option : {"--aligned", "--help", "-h", "--version"}) {
     SCOPED_TRACE(option);
@@ -363,8 +369,7 @@ TEST_F(Tool, SampleTable) {
   };
   auto Win = [](const std::string& utf8) {  // Windows-1251 via the translation table
     std::string s = Dos(utf8);
-    for (char& c : s)
-      if (uint8_t t = Cp866ToWin1251[static_cast<uint8_t>(c)]) c = static_cast<char>(t);
+    for (char& c : s) c = static_cast<char>(kCp866ToWin1251[static_cast<uint8_t>(c)]);
     return s;
   };
   const Row rows[] = {
@@ -400,10 +405,11 @@ TEST_F(Tool, SampleTable) {
 TEST_F(Tool, Utf8TerminalGetsUtf8Texts) {
   if (WindowsBuild()) GTEST_SKIP() << "a Windows console chooses its code page itself";
   Put("p.dbf", People().Build());
-  EXPECT_EQ(Run({"p.dbf", "p.dat", ""}).out, Guarded("", "Отсутствющее имя файла SQL-запроса."));
+  EXPECT_EQ(Run({"p.dbf", "p.dat", ""}).out, Guarded("", msg::kNoScriptName));
   EXPECT_EQ(RunOnTerminal({"p.dbf", "p.dat", ""}, dir_.path(), "C.UTF-8"),
-            "? \"\" - Отсутствющее имя файла SQL-запроса.\r\n");
-  EXPECT_EQ(RunOnTerminal({"\xE9.dbf"}, dir_.path(), "C.UTF-8"), "? \"\xE9.dbf\" - File not found\r\n");
+            std::string(msg::kGuardOpen) + msg::kGuardClose + msg::kNoScriptName + "\r\n");
+  EXPECT_EQ(RunOnTerminal({"\xE9.dbf"}, dir_.path(), "C.UTF-8"),
+            std::string(msg::kGuardOpen) + "\xE9.dbf" + msg::kGuardClose + "File not found\r\n");
   EXPECT_EQ(RunOnTerminal({"p.dbf", "p.dat", "p.sql"}, dir_.path(), "C"), kDone);
 }
 

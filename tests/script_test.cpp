@@ -90,6 +90,13 @@ TEST(TableScript, AlignedDeclaresEveryFieldWithItsCharacterSet) {
             "  \"E\"            VarChar(1) CHARACTER SET WIN1251\r\n);\r\n");
 }
 
+TEST(PadRight, PadsOnlyShortStrings) {
+  EXPECT_EQ(PadRight("AB", '.', 5), "AB...");
+  EXPECT_EQ(PadRight("ABCDE", '.', 5), "ABCDE");
+  EXPECT_EQ(PadRight("ABCDEF", '.', 5), "ABCDEF");
+  EXPECT_EQ(PadRight("", ' ', 0), "");
+}
+
 TEST(WriteTableScript, WritesTheTextInOneWrite) {
   MemoryOutput out;
   FieldList fields = {MakeField("A", 'C', 2)};

@@ -5,25 +5,22 @@
 #include <cstring>
 #include <string>
 
-#include "platform.h"
+#include "files.h"
 
 class MemoryInput : public InputFile {
  public:
   explicit MemoryInput(std::string bytes) : bytes_(std::move(bytes)) {}
-  size_t Read(void* buf, size_t n) override {
-    size_t got = pos_ < bytes_.size() ? std::min(n, bytes_.size() - pos_) : 0;
-    if (got) memcpy(buf, bytes_.data() + pos_, got);
-    pos_ += got;
+  size_t ReadAt(uint64_t pos, void* buf, size_t n) override {
+    const size_t got = pos < bytes_.size() ? std::min<size_t>(n, bytes_.size() - static_cast<size_t>(pos)) : 0;
+    if (got) memcpy(buf, bytes_.data() + pos, got);
     ++reads;
     return got;
   }
-  void Seek(uint64_t pos) override { pos_ = static_cast<size_t>(pos); }
   uint64_t Size() override { return bytes_.size(); }
   int reads = 0;
 
  private:
   std::string bytes_;
-  size_t pos_ = 0;
 };
 
 class MemoryOutput : public OutputFile {

@@ -1,4 +1,4 @@
-#include "mydbf.h"
+#include "dbf_table.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 TEST(ReadTableHeader, DecodesTheFieldsItUses) {
   MemoryInput in(TableBuilder().Field("A", 'C', 7).RecordCount(0x01020304).RecordLength(0x0A0B).Build());
-  TDbfHeader h = ReadTableHeader(in);
+  DbfHeader h = ReadTableHeader(in);
   EXPECT_EQ(h.Version(), 3);
   EXPECT_EQ(h.RecordCount(), 0x01020304u);
   EXPECT_EQ(h.RecordLength(), 0x0A0B);
@@ -20,7 +20,7 @@ TEST(ReadTableHeader, ShortFileLeavesTheRestZero) {
   MemoryInput empty("");
   EXPECT_EQ(ReadTableHeader(empty).Version(), 0);
   MemoryInput five(std::string("\x03\x01\x02\x03\x07", 5));
-  TDbfHeader h = ReadTableHeader(five);
+  DbfHeader h = ReadTableHeader(five);
   EXPECT_EQ(h.Version(), 3);
   EXPECT_EQ(h.RecordCount(), 7u);
   EXPECT_EQ(h.RecordLength(), 0);
@@ -103,13 +103,6 @@ TEST(ReadFieldDescriptors, HeaderLengthIsNotConsulted) {
   EXPECT_EQ(ReadAll(table).offset, 65u);
 }
 
-TEST(PadRight, PadsOnlyShortStrings) {
-  EXPECT_EQ(PadRight("AB", '.', 5), "AB...");
-  EXPECT_EQ(PadRight("ABCDE", '.', 5), "ABCDE");
-  EXPECT_EQ(PadRight("ABCDEF", '.', 5), "ABCDEF");
-  EXPECT_EQ(PadRight("", ' ', 0), "");
-}
-
 // ---- the chunk loop ----------------------------------------------------------
 
 struct LoopResult {
@@ -120,14 +113,21 @@ struct LoopResult {
 // Runs the data area of `table` through a plan of its own fields.
 LoopResult ConvertAll(const std::string& table, Layout layout = Layout::kPacked) {
   MemoryInput in(table);
-  TDbfHeader header = ReadTableHeader(in);
+  DbfHeader header = ReadTableHeader(in);
   FieldList fields;
   uint64_t offset = 0;
   EXPECT_TRUE(ReadFieldDescriptors(in, &fields, &offset));
   DataArea area(in, header, offset);
   in.reads = 0;
   MemoryOutput out;
-  area.ConvertRecords(TRecordPlan(fields, area.RecordLength(), layout), out);
+  {
+    const RecordPlan plan(fields, area.RecordLength(), layout);
+    OutBuffer buffer(out);
+    uint8_t* records = nullptr;
+    size_t count = 0;
+    while (area.NextChunk(&records, &count)) EncodeRecords(records, count, plan, buffer);
+    buffer.Flush();
+  }
   return {out.bytes, in.reads};
 }
 
@@ -148,7 +148,7 @@ std::string NumberedData(int n) {
   return out;
 }
 
-TEST(ConvertRecords, ChunkBoundaries) {
+TEST(DataArea, ChunkBoundaries) {
   struct Case {
     int records;
     bool marker;
@@ -172,7 +172,7 @@ TEST(ConvertRecords, ChunkBoundaries) {
   }
 }
 
-TEST(ConvertRecords, RecordCountDecidesHowManyOfThePresentRecordsGo) {
+TEST(DataArea, RecordCountDecidesHowManyOfThePresentRecordsGo) {
   struct Case {
     uint32_t count;
     int expected;
@@ -186,28 +186,28 @@ TEST(ConvertRecords, RecordCountDecidesHowManyOfThePresentRecordsGo) {
   }
 }
 
-TEST(ConvertRecords, CountSpreadOverSeveralChunks) {
+TEST(DataArea, CountSpreadOverSeveralChunks) {
   EXPECT_EQ(ConvertAll(Numbered(2500).RecordCount(1500).Build()).data, NumberedData(1500));
 }
 
-TEST(ConvertRecords, DataCutInsideARecordConvertsTheWholeOnesOnly) {
+TEST(DataArea, DataCutInsideARecordConvertsTheWholeOnesOnly) {
   std::string table = Numbered(10).EofMarker(false).Build();
   EXPECT_EQ(ConvertAll(Cut(table, table.size() - 50)).data, NumberedData(9));
 }
 
-TEST(ConvertRecords, RecordLengthZeroReadsNothing) {
+TEST(DataArea, RecordLengthZeroReadsNothing) {
   LoopResult r = ConvertAll(Numbered(5).RecordLength(0).Build());
   EXPECT_EQ(r.data, "");
   EXPECT_EQ(r.reads, 0);
 }
 
-TEST(ConvertRecords, NoFieldsGivesAnEmptyDataFile) {
+TEST(DataArea, NoFieldsGivesAnEmptyDataFile) {
   TableBuilder b;
   for (int i = 0; i < 3; ++i) b.RawRecord(" ");
   EXPECT_EQ(ConvertAll(b.Build()).data, "");
 }
 
-TEST(ConvertRecords, DeletedRecordsAreWrittenLikeAnyOther) {
+TEST(DataArea, DeletedRecordsAreWrittenLikeAnyOther) {
   TableBuilder b;
   b.Field("A", 'C', 2).Record({"ab"}, '*').Record({"cd"}, ' ');
   EXPECT_EQ(ConvertAll(b.Build()).data, U16(2) + "ab" + U16(2) + "cd");
@@ -215,7 +215,7 @@ TEST(ConvertRecords, DeletedRecordsAreWrittenLikeAnyOther) {
 
 // A field that reaches past its record's end takes blanks for the missing
 // bytes, never the next record's bytes.
-TEST(ConvertRecords, FieldPastTheRecordEndReadsBlanks) {
+TEST(DataArea, FieldPastTheRecordEndReadsBlanks) {
   TableBuilder b;
   b.Field("A", 'C', 3).Field("B", 'C', 4).Field("N", 'N', 3).RecordLength(6);
   b.RawRecord(" abcXY").RawRecord(" defZW");
@@ -224,7 +224,7 @@ TEST(ConvertRecords, FieldPastTheRecordEndReadsBlanks) {
             U16(3) + "def" + U16(4) + "ZW  " + U16(0xFFFF));
 }
 
-TEST(ConvertRecords, LongerRecordThanFieldsSkipsTheRest) {
+TEST(DataArea, LongerRecordThanFieldsSkipsTheRest) {
   TableBuilder b;
   b.Field("A", 'C', 2).RecordLength(6);
   b.RawRecord(" ab...").RawRecord(" cd...");

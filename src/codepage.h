@@ -1,0 +1,41 @@
+// Code pages: the translation of table text from code page 866 (DOS
+// Cyrillic) to Windows-1251, and the tool's own UTF-8 texts in code page 866.
+//
+// Contract: kCp866ToWin1251 is the one description of the translation; the
+// fast forms in codepage.cpp are derived from it at compile time. Every byte
+// that changes, and everything it becomes, is 0x80 or above, so ASCII text
+// (digits, signs, blanks) reads the same before and after.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace codepage_detail {
+
+constexpr std::array<uint8_t, 256> MakeCp866ToWin1251() {
+  std::array<uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = static_cast<uint8_t>(b);  // unchanged unless listed
+  for (int b = 0x80; b <= 0xAF; ++b) t[b] = static_cast<uint8_t>(b + 0x40);  // А..Я, а..п
+  for (int b = 0xE0; b <= 0xEF; ++b) t[b] = static_cast<uint8_t>(b + 0x10);  // р..я
+  // Ё ё Є є Ї ї Ў ў ° •. Ё becomes 0xA8 like ё becomes 0xB8: left unchanged it
+  // would read as the letter р in Windows-1251.
+  const uint8_t signs[][2] = {{0xF0, 0xA8}, {0xF1, 0xB8}, {0xF2, 0xAA}, {0xF3, 0xBA}, {0xF4, 0xAF},
+                              {0xF5, 0xBF}, {0xF6, 0xA1}, {0xF7, 0xA2}, {0xF8, 0xB0}, {0xF9, 0x95}};
+  for (const auto& s : signs) t[s[0]] = s[1];
+  // Box drawing (0xB0-0xDF) and 0xFA-0xFF stay as they are.
+  return t;
+}
+
+}  // namespace codepage_detail
+
+// Code page 866 byte to Windows-1251 byte, every entry filled in.
+inline constexpr std::array<uint8_t, 256> kCp866ToWin1251 = codepage_detail::MakeCp866ToWin1251();
+
+// Translates n bytes in place, each once.
+void TranslateCp866ToWin1251(uint8_t* bytes, size_t n);
+
+// Code page 866 bytes for a UTF-8 text (ASCII and the Cyrillic letters; any
+// other character becomes '?').
+std::string Cp866FromUtf8(const std::string& utf8);

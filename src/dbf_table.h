@@ -1,0 +1,101 @@
+// The dBASE III table file: its header, its field descriptors and the chunks
+// of records in its data area. This module only reads; it converts nothing.
+//
+// Contract:
+// - Layout: a 32-byte header, 32-byte field descriptors up to a block whose
+//   first byte is 0x0D, then the records. Numbers are little-endian. The
+//   offsets below are the one description of the layout: the tests' table
+//   builder, the benchmark's table writer and the fuzzer's seeds use them too.
+// - DbfHeader and DbfField keep the bytes as read; accessors decode them.
+// - The field list belongs to the caller; nothing here changes it after
+//   ReadFieldDescriptors has filled it.
+// - Nothing is checked beyond what is written here: names, types, widths and
+//   the record length are taken as they stand.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coding.h"
+#include "files.h"
+
+constexpr size_t kHeaderSize = 32;
+constexpr size_t kHeaderVersion = 0;        // 1 byte
+constexpr size_t kHeaderDate = 1;           // 3 bytes: year - 1900, month, day
+constexpr size_t kHeaderRecordCount = 4;    // 4 bytes, unsigned
+constexpr size_t kHeaderLength = 8;         // 2 bytes, unsigned: where the records start
+constexpr size_t kHeaderRecordLength = 10;  // 2 bytes, unsigned
+constexpr uint8_t kVersionDbase3 = 3;
+constexpr uint8_t kVersionDbase4 = 4;
+
+constexpr size_t kFieldSize = 32;
+constexpr size_t kFieldName = 0;            // 11 bytes, ends at the first NUL
+constexpr size_t kFieldNameSize = 11;
+constexpr size_t kFieldType = 11;           // 1 byte: 'C', 'N', 'L', ...
+constexpr size_t kFieldWidth = 16;          // 1 byte
+constexpr size_t kFieldDecimals = 17;       // 1 byte
+constexpr uint8_t kDescriptorsEnd = 0x0D;
+constexpr uint8_t kEndOfFile = 0x1A;        // after the last record
+constexpr uint8_t kRecordDeleted = '*';     // the deletion flag, byte 0 of a record
+
+// Records read with one block read, at most. The chunk loop and its read
+// pattern are kept at 1000 records because callers size their expectations
+// (and tests count reads) by it.
+constexpr size_t kRecordsPerChunk = 1000;
+
+struct DbfHeader {
+  uint8_t bytes[kHeaderSize] = {};  // bytes past the end of the file stay zero
+
+  uint8_t Version() const { return bytes[kHeaderVersion]; }
+  uint32_t RecordCount() const { return GetU32(bytes + kHeaderRecordCount); }
+  uint16_t HeaderLength() const { return GetU16(bytes + kHeaderLength); }
+  uint16_t RecordLength() const { return GetU16(bytes + kHeaderRecordLength); }
+};
+
+struct DbfField {
+  uint8_t bytes[kFieldSize] = {};
+
+  // The name bytes up to the first NUL, untrimmed.
+  std::string Name() const;
+  uint8_t Type() const { return bytes[kFieldType]; }
+  uint8_t Width() const { return bytes[kFieldWidth]; }
+  uint8_t Decimals() const { return bytes[kFieldDecimals]; }
+};
+
+using FieldList = std::vector<DbfField>;
+
+// Reads up to 32 bytes from the start of the table; a short file is no failure.
+DbfHeader ReadTableHeader(InputFile& table);
+
+// Reads the descriptors that follow the header into `fields` and sets
+// `data_offset` to 32 + 32 * fields + 1. Returns false when the file ends
+// before a block starting with 0x0D: such a file is not a table.
+bool ReadFieldDescriptors(InputFile& table, FieldList* fields, uint64_t* data_offset);
+
+// The data area, handed out in chunks of up to 1000 records read into one
+// buffer that this object owns.
+class DataArea {
+ public:
+  DataArea(InputFile& table, const DbfHeader& header, uint64_t data_offset);
+
+  // Reads the next chunk. Returns false when the data area is done; otherwise
+  // *records points at the chunk and *count is the number of whole records in
+  // it that lie within the header's record count (possibly 0). The pointer is
+  // good until the next call, and the caller may change the bytes.
+  bool NextChunk(uint8_t** records, size_t* count);
+  void Release() { chunk_.reset(); }
+  uint16_t RecordLength() const { return record_length_; }
+
+ private:
+  InputFile& table_;
+  uint64_t position_;
+  uint64_t remaining_;
+  size_t chunk_size_;
+  std::unique_ptr<uint8_t[]> chunk_;
+  uint16_t record_length_;
+  int32_t records_left_;
+  bool done_ = false;
+};

@@ -1,0 +1,97 @@
+// Files: the table, read only, and the outputs, written only.
+//
+// Contract:
+// - InputFile reads at a position and never writes; TableFile is the real
+//   file behind it, opened read-only (the table is never written). Tests and
+//   the fuzzer put bytes in memory behind the same interface.
+// - OutputFile writes whole buffers: WriteAll writes every byte or throws (a
+//   write that takes nothing is "Disk full"). OutputTarget is the real file.
+// - Each file object owns its handle: the destructor closes it and ignores
+//   errors (that only happens after an earlier failure); Close() reports a
+//   failed close. Every failure is an InOutError naming the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#ifdef _WIN32
+using OsHandle = void*;
+#else
+using OsHandle = int;
+#endif
+
+// Where the tool reads a table from.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Reads up to n bytes from `pos`; fewer only at the end of the file.
+  virtual size_t ReadAt(uint64_t pos, void* buf, size_t n) = 0;
+  virtual uint64_t Size() = 0;
+};
+
+// Where the tool writes an output.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual void WriteAll(const void* buf, size_t n) = 0;
+};
+
+// Identity of a file on its device, to tell when two names lead to one file.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool regular = false;
+  bool operator==(const FileId& o) const { return device == o.device && inode == o.inode; }
+};
+
+// The identity of the file a path names, if it exists.
+bool LookupFile(const std::string& path, FileId* id);
+
+class TableFile : public InputFile {
+ public:
+  // Opens an existing regular file for reading. Anything else (a folder, a
+  // FIFO, a device) is refused as "File access denied" without blocking.
+  static std::unique_ptr<TableFile> Open(const std::string& path);
+  ~TableFile() override;
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+
+  size_t ReadAt(uint64_t pos, void* buf, size_t n) override;
+  uint64_t Size() override;
+  FileId Id() const;
+  void Close();
+
+ private:
+  TableFile(OsHandle h, std::string path) : handle_(h), path_(std::move(path)) {}
+  OsHandle handle_;
+  bool open_ = true;
+  std::string path_;
+};
+
+class OutputTarget : public OutputFile {
+ public:
+  // Creates the file or opens an existing one for writing without cutting it;
+  // call Truncate() once the caller knows it may replace the contents.
+  static std::unique_ptr<OutputTarget> Open(const std::string& path);
+  ~OutputTarget() override;
+  OutputTarget(const OutputTarget&) = delete;
+  OutputTarget& operator=(const OutputTarget&) = delete;
+
+  void WriteAll(const void* buf, size_t n) override;
+  void Truncate();
+  FileId Id() const;
+  void Close();
+
+ private:
+  OutputTarget(OsHandle h, std::string path) : handle_(h), path_(std::move(path)) {}
+  OsHandle handle_;
+  bool open_ = true;
+  std::string path_;
+};
+
+// The one write loop, for files and the console alike: writes all n bytes to
+// the handle or throws an InOutError about `path` ("Disk full" when a write
+// takes nothing).
+void WriteAllTo(OsHandle h, const void* buf, size_t n, const std::string& path);

@@ -1,0 +1,31 @@
+// Every line the tool prints, written once; main, the tests and the man page
+// (CMake reads the strings from this file into it) take them from here.
+//
+// The texts are UTF-8 here and reach the console in code page 866. Their words
+// and spelling ("Отсутствющее", "dbf-файлy" with a Latin y and no full stop)
+// are kept as they are because callers and scripts compare these bytes.
+#pragma once
+
+namespace msg {
+
+inline constexpr char kNotSupported[] = "? Этот dbf-формат не поддерживается.";
+inline constexpr char kNotDbf[] = "? Это не dbf-файлy";
+inline constexpr char kNoDataName[] = "Отсутствющее имя результирующего файла.";
+inline constexpr char kNoScriptName[] = "Отсутствющее имя файла SQL-запроса.";
+inline constexpr char kSameAsTable[] = "Файл совпадает с исходной таблицей.";
+inline constexpr char kSameAsData[] = "Файл совпадает с результирующим файлом.";
+inline constexpr char kDone[] = "! Процесс завершен.";
+inline constexpr char kOutOfMemory[] = "Out of memory";
+
+// The guarded-failure line: kGuardOpen, the argument, kGuardClose, the message.
+inline constexpr char kGuardOpen[] = "? \"";
+inline constexpr char kGuardClose[] = "\" - ";
+
+// The failure report: kReportStart, the kind, kReportModule, the program's
+// file name, kReportAddress; then the message and a full stop. The address is
+// a fixed one, kept because callers and stored logs compare these bytes.
+inline constexpr char kReportStart[] = "Exception ";
+inline constexpr char kReportModule[] = " in module ";
+inline constexpr char kReportAddress[] = " at 00000000004012AB.";
+
+}  // namespace msg

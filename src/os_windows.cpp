@@ -1,0 +1,157 @@
+// The platform layer on Windows: files, OS errors, the console's handles and
+// the command line. Names are byte strings in the ANSI code page, as the
+// command line gives them.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "failure.h"
+#include "files.h"
+#include "os.h"
+#include "process.h"
+
+InOutError ErrorFromOs(int os_error, const std::string& path, bool writing) {
+  switch (os_error) {
+    case ERROR_FILE_NOT_FOUND: return InOutError(IoCode::kFileNotFound, path);
+    case ERROR_PATH_NOT_FOUND: return InOutError(IoCode::kInvalidFilename, path);
+    case ERROR_TOO_MANY_OPEN_FILES: return InOutError(IoCode::kTooManyOpenFiles, path);
+    case ERROR_ACCESS_DENIED: return InOutError(IoCode::kAccessDenied, path);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      if (writing) return InOutError(IoCode::kDiskFull, path);
+      break;
+  }
+  return InOutError::Unlisted(os_error, path);
+}
+
+namespace {
+
+InOutError LastError(const std::string& path, bool writing) {
+  return ErrorFromOs(static_cast<int>(GetLastError()), path, writing);
+}
+
+bool IdOf(HANDLE h, FileId* id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  id->device = info.dwVolumeSerialNumber;
+  id->inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  id->regular = GetFileType(h) == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  return true;
+}
+
+FileId IdOfHandle(HANDLE h) {
+  FileId id;
+  IdOf(h, &id);
+  return id;
+}
+
+}  // namespace
+
+// ---- files -------------------------------------------------------------------
+
+bool LookupFile(const std::string& path, FileId* id) {
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = IdOf(h, id);
+  CloseHandle(h);
+  return ok;
+}
+
+std::unique_ptr<TableFile> TableFile::Open(const std::string& path) {
+  if (path.empty()) throw InOutError(IoCode::kFileNotFound, path);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw LastError(path, false);
+  std::unique_ptr<TableFile> file(new TableFile(h, path));
+  if (GetFileType(h) != FILE_TYPE_DISK) throw InOutError(IoCode::kAccessDenied, path);  // NUL, CON, pipes
+  return file;
+}
+
+TableFile::~TableFile() {
+  if (open_) CloseHandle(handle_);
+}
+
+size_t TableFile::ReadAt(uint64_t pos, void* buf, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(n - got, 1u << 30));
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(pos + got);
+    at.OffsetHigh = static_cast<DWORD>((pos + got) >> 32);
+    DWORD read = 0;
+    if (!ReadFile(handle_, static_cast<char*>(buf) + got, chunk, &read, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      throw LastError(path_, false);
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  return got;
+}
+
+uint64_t TableFile::Size() {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle_, &size)) throw LastError(path_, false);
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
+FileId TableFile::Id() const { return IdOfHandle(handle_); }
+
+void TableFile::Close() {
+  open_ = false;
+  if (!CloseHandle(handle_)) throw LastError(path_, false);
+}
+
+std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw LastError(path, true);
+  return std::unique_ptr<OutputTarget>(new OutputTarget(h, path));
+}
+
+OutputTarget::~OutputTarget() {
+  if (open_) CloseHandle(handle_);
+}
+
+void OutputTarget::Truncate() {
+  if (GetFileType(handle_) != FILE_TYPE_DISK) return;
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  if (!SetFilePointerEx(handle_, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) throw LastError(path_, true);
+}
+
+FileId OutputTarget::Id() const { return IdOfHandle(handle_); }
+
+void OutputTarget::Close() {
+  open_ = false;
+  if (!CloseHandle(handle_)) throw LastError(path_, true);
+}
+
+size_t WriteSome(OsHandle h, const void* buf, size_t n, const std::string& path) {
+  DWORD written = 0;
+  if (!WriteFile(h, buf, static_cast<DWORD>(std::min<size_t>(n, 1u << 30)), &written, nullptr))
+    throw LastError(path, true);
+  return written;
+}
+
+// ---- console and process -----------------------------------------------------
+
+OsHandle StandardHandle(int fd) { return GetStdHandle(fd == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE); }
+
+// A console set to UTF-8 gets UTF-8; any other console, file or pipe gets
+// code page 866, the way a Russian console shows it.
+bool ConsoleWantsUtf8(int fd) {
+  DWORD mode;
+  return GetConsoleMode(StandardHandle(fd), &mode) && GetConsoleOutputCP() == CP_UTF8;
+}
+
+void SetUpProcess() {}
+
+std::string RawCommandLine() { return GetCommandLineA(); }
+
+std::string ProgramName(const char*) {
+  char path[MAX_PATH + 1];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return BaseNameOf(n > 0 ? std::string(path, n) : std::string("dbfext.exe"));
+}

@@ -1,0 +1,24 @@
+// What the process needs once, before anything else: main calls SetUpProcess
+// first thing.
+//
+// - SIGPIPE is ignored, so that a reader that went away is a write error to
+//   report, not a signal that ends the run without a word.
+// - The locale is looked at once, to know whether a terminal shows UTF-8;
+//   the process itself stays in the "C" locale.
+#pragma once
+
+#include <string>
+
+void SetUpProcess();
+
+// The program file's name without its folder, for the failure report.
+std::string ProgramName(const char* argv0);
+inline std::string BaseNameOf(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+#ifdef _WIN32
+// The command line as the system holds it, program name first; cli splits it.
+std::string RawCommandLine();
+#endif

@@ -1,0 +1,61 @@
+#include "cli.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(SplitCommandLine, Cases) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"dbfext a.dbf b.dat c.sql", {"dbfext", "a.dbf", "b.dat", "c.sql"}},
+      {"  dbfext\ta.dbf   b.dat  ", {"dbfext", "a.dbf", "b.dat"}},
+      {"dbfext \"my table.dbf\" b.dat", {"dbfext", "my table.dbf", "b.dat"}},
+      {"dbfext a\"b c\"d", {"dbfext", "ab cd"}},                // quotes group inside an argument
+      {"dbfext \"\" b.dat", {"dbfext", "b.dat"}},                 // an empty pair is skipped
+      {"dbfext \"\"\"\" \"\"b.dat", {"dbfext", "b.dat"}},
+      {"dbfext \"\"\"x y\"", {"dbfext", "x y"}},                // the pair, then a quoted part
+      {"dbfext a\"\"b", {"dbfext", "ab"}},                       // only at the start is it skipped
+      {"dbfext \"unclosed arg", {"dbfext", "unclosed arg"}},
+      {"dbfext C:\\out\\x.dat \\\"", {"dbfext", "C:\\out\\x.dat", "\\"}},  // no backslash escapes
+      {"dbfext \x01\x1F\xFF", {"dbfext", "\xFF"}},
+      {"", {}},
+      {"\"\"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(SplitCommandLine(c.line), c.args);
+  }
+}
+
+TEST(ParseCommandLine, OptionsStandAnywhereUntilDoubleDash) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help, version, aligned;
+    std::string table, data, script;
+  };
+  const Case cases[] = {
+      {{"t.dbf", "--aligned", "d.dat", "s.sql", "extra"}, false, false, true, "t.dbf", "d.dat", "s.sql"},
+      {{"--", "--help", "-x", "--version"}, false, false, false, "--help", "-x", "--version"},
+      {{"a", "-h"}, true, false, false, "a", "", ""},
+      {{"", " ", "--version"}, false, true, false, "", " ", ""},
+      {{}, false, false, false, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine cl = ParseCommandLine(c.args);
+    EXPECT_EQ(cl.help, c.help);
+    EXPECT_EQ(cl.version, c.version);
+    EXPECT_EQ(cl.aligned, c.aligned);
+    EXPECT_EQ(cl.table, c.table);
+    EXPECT_EQ(cl.data, c.data);
+    EXPECT_EQ(cl.script, c.script);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Reads back from a script the columns it declares and where each sits in a
+// record of the data file: an independent reading, for the tests and the
+// fuzzer to check that the data file holds exactly what the script declares.
+#pragma once
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "datafile.h"
+
+struct Column {
+  bool text;
+  unsigned size;  // VarChar: declared length; Numeric: bytes of the integer
+};
+
+// The columns that a script declares, with the bytes each takes.
+inline std::vector<Column> Declared(const std::string& script, Layout layout) {
+  std::vector<Column> columns;
+  std::regex decl(R"(  "[^"]*" +(VarChar\((\d+)\)|Numeric\((\d+),(\d+)\)))");
+  for (auto it = std::sregex_iterator(script.begin(), script.end(), decl); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (m[2].matched) {
+      columns.push_back({true, static_cast<unsigned>(std::stoi(m[2]))});
+    } else {
+      unsigned width = static_cast<unsigned>(std::stoi(m[3]));
+      unsigned bytes = width <= 4 ? 2 : 4;
+      if (layout == Layout::kAligned && width > 9) bytes = 8;
+      columns.push_back({false, bytes});
+    }
+  }
+  return columns;
+}
+
+struct Walk {
+  size_t record_bytes = 0;
+  std::vector<size_t> offsets;  // of each column within a record of the file
+};
+
+// Where each declared column sits: one after the other, or (aligned) at the
+// server's offsets behind a null-flag area of 4 bytes a started 32 columns.
+inline Walk Place(const std::vector<Column>& columns, Layout layout) {
+  Walk w;
+  size_t pos = layout == Layout::kAligned ? 4 * ((columns.size() + 31) / 32) : 0;
+  size_t first = 0;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    size_t size = columns[i].text ? 2 + columns[i].size : columns[i].size;
+    size_t align = columns[i].text ? 2 : columns[i].size;
+    if (layout == Layout::kAligned) pos = (pos + align - 1) / align * align;
+    if (i == 0) first = pos;
+    w.offsets.push_back(pos - first);
+    pos += size;
+  }
+  w.record_bytes = columns.empty() ? 0 : pos - first;
+  return w;
+}
+
