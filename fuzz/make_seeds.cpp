@@ -34,5 +34,13 @@ int main(int argc, char** argv) {
   put(Cut(table, 50));
   put(Cut(table, table.size() - 7));
   put(SetByte(table, kHeaderSize + 3 * kFieldSize, 'X'));  // no terminator where one should be
+  // What Harbour and FoxPro write: binary fields, bytes after the terminator,
+  // a Windows-1251 marker.
+  TableBuilder binary;
+  binary.Field("I", 'I', 4).Field("G", '^', 8).Field("Y", 'Y', 8, 4).Field("B", 'B', 8).Field("T", 'T', 8)
+      .Field("C", 'C', 3).ExtraHeaderBytes(std::string(1, '\0'));
+  binary.RawRecord(" " + U32(128) + U64(1) + U64(20000) + U64(0x3FF8000000000000ull) + U32(2460657) + U32(1000) + "abc");
+  put(SetByte(binary.Build(), kHeaderLanguageDriver, kLanguageDriverWin1251));
+  put(SetByte(table, kHeaderSize + 6 * kFieldSize, kDescriptorsEndLineFeed));
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "messages.h"
 #include "process.h"
 
 #ifndef DBFEXT_VERSION
@@ -50,12 +51,36 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   std::vector<std::string> positional;
   bool options = true;
-  for (const std::string& arg : args) {
-    if (options && arg == "--") options = false;
-    else if (options && (arg == "--help" || arg == "-h")) cl.help = true;
-    else if (options && arg == "--version") cl.version = true;
-    else if (options && arg == "--aligned") cl.aligned = true;
-    else positional.push_back(arg);
+  auto refuse = [&](const std::string& arg, const char* message) {
+    if (!cl.refused) cl.refused = CommandLine::Refusal{arg, message};
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    // An option with a value: "--name value" or "--name=value".
+    auto value_of = [&](const char* name, std::string* value) {
+      const std::string option(name);
+      if (arg == option) {
+        *value = i + 1 < args.size() ? args[++i] : "";
+        return true;
+      }
+      if (arg.compare(0, option.size() + 1, option + "=") == 0) {
+        *value = arg.substr(option.size() + 1);
+        return true;
+      }
+      return false;
+    };
+    std::string value;
+    if (!options) positional.push_back(arg);
+    else if (arg == "--") options = false;
+    else if (arg == "--help" || arg == "-h") cl.help = true;
+    else if (arg == "--version") cl.version = true;
+    else if (arg == "--aligned") cl.aligned = true;
+    else if (value_of("--codepage", &value)) {
+      if (value == "866" || value == "1251") cl.codepage = std::stoi(value);
+      else refuse(value, msg::kBadCodepage);
+    } else {
+      positional.push_back(arg);
+    }
   }
   positional.resize(std::max<size_t>(positional.size(), 3));
   cl.table = positional[0];
@@ -80,6 +105,9 @@ void PrintHelp(Console& out) {
       "               данных; заменяется",
       "",
       "Ключи (в любом месте строки; после -- ключей нет):",
+      "  --codepage N текст таблицы в кодовой странице N: 866 (DOS) или 1251",
+      "               (Windows); без ключа - 1251, если таблица так помечена",
+      "               (байт драйвера языка 0xC9), иначе 866",
       "  --aligned    поля на тех смещениях, с которых их читает сервер",
       "               (Firebird 3): NAME C(5), AGE N(3,0), SUM N(8,2) ложатся",
       "               на смещения 0, 8, 12 записи из 16 байт; числа хранятся",

@@ -2,11 +2,15 @@
 // positional arguments, and the help and version texts.
 //
 // Contract: an argument that is exactly an option's name is that option
-// wherever it stands, until "--"; everything else is positional, in order.
-// A missing positional argument reads as the empty string; extra ones are
-// ignored. Nothing here touches a file.
+// wherever it stands, until "--"; an option that takes a value takes the next
+// argument, or the text after '=' (--codepage=1251). Everything else is
+// positional, in order. A missing positional argument reads as the empty
+// string; extra ones are ignored. A value that is not allowed leaves the
+// argument and the reason in `refused`, which the caller reports before it
+// touches any file. Nothing here touches a file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,12 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool aligned = false;
+  int codepage = 0;  // 866 or 1251 when given; 0: as the table says
+  struct Refusal {
+    std::string argument;
+    const char* message;
+  };
+  std::optional<Refusal> refused;
   std::string table;   // argument 1
   std::string data;    // argument 2
   std::string script;  // argument 3

@@ -19,12 +19,14 @@ constexpr std::array<uint8_t, 256> MakeCp866ToWin1251() {
   for (int b = 0; b < 256; ++b) t[b] = static_cast<uint8_t>(b);  // unchanged unless listed
   for (int b = 0x80; b <= 0xAF; ++b) t[b] = static_cast<uint8_t>(b + 0x40);  // А..Я, а..п
   for (int b = 0xE0; b <= 0xEF; ++b) t[b] = static_cast<uint8_t>(b + 0x10);  // р..я
-  // Ё ё Є є Ї ї Ў ў ° •. Ё becomes 0xA8 like ё becomes 0xB8: left unchanged it
-  // would read as the letter р in Windows-1251.
+  // Ё ё Є є Ї ї Ў ў ° • · № ¤ and the no-break space: every sign that
+  // Windows-1251 has too. Left unchanged, Ё would read as р and № as ь.
   const uint8_t signs[][2] = {{0xF0, 0xA8}, {0xF1, 0xB8}, {0xF2, 0xAA}, {0xF3, 0xBA}, {0xF4, 0xAF},
-                              {0xF5, 0xBF}, {0xF6, 0xA1}, {0xF7, 0xA2}, {0xF8, 0xB0}, {0xF9, 0x95}};
+                              {0xF5, 0xBF}, {0xF6, 0xA1}, {0xF7, 0xA2}, {0xF8, 0xB0}, {0xF9, 0x95},
+                              {0xFA, 0xB7}, {0xFC, 0xB9}, {0xFD, 0xA4}, {0xFF, 0xA0}};
   for (const auto& s : signs) t[s[0]] = s[1];
-  // Box drawing (0xB0-0xDF) and 0xFA-0xFF stay as they are.
+  // Box drawing (0xB0-0xDF), √ (0xFB) and ■ (0xFE) have no counterpart in
+  // Windows-1251 and stay as they are.
   return t;
 }
 

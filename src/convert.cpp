@@ -16,7 +16,7 @@ TableConversion::Verdict TableConversion::Read(InputFile& table) {
   if (header_.Version() == kVersionDbase4) return Verdict::kUnsupportedVersion;
   if (header_.Version() != kVersionDbase3) return Verdict::kNotATable;
   uint64_t data_offset = 0;
-  if (!ReadFieldDescriptors(table, &fields_, &data_offset)) return Verdict::kNotATable;
+  if (!ReadFieldDescriptors(table, header_, &fields_, &data_offset)) return Verdict::kNotATable;
   area_.emplace(table, header_, data_offset);
   step_ = Step::kRead;
   return Verdict::kTable;
@@ -24,12 +24,19 @@ TableConversion::Verdict TableConversion::Read(InputFile& table) {
 
 void TableConversion::WriteData(OutputFile& data) {
   Advance(Step::kRead, Step::kDataWritten);
-  const RecordPlan plan(fields_, area_->RecordLength(), layout_);
+  const RecordPlan plan(fields_, area_->RecordLength(), layout_, TextCodePage());
   OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
   uint8_t* records = nullptr;
   size_t count = 0;
   while (area_->NextChunk(&records, &count)) EncodeRecords(records, count, plan, out);
   out.Flush();
+}
+
+CodePage TableConversion::TextCodePage() const {
+  if (forced_codepage_) return *forced_codepage_;
+  // Windows programs that write Russian tables mark them with language driver
+  // 0xC9; their text is Windows-1251 already and is copied as it is.
+  return header_.LanguageDriver() == kLanguageDriverWin1251 ? CodePage::k1251 : CodePage::k866;
 }
 
 void TableConversion::ReleaseChunkBuffer() {

@@ -19,7 +19,9 @@ class TableConversion {
  public:
   enum class Verdict { kTable, kUnsupportedVersion, kNotATable };
 
-  explicit TableConversion(Layout layout) : layout_(layout) {}
+  // `codepage`, when given, overrides what the table's header says of its text.
+  explicit TableConversion(Layout layout, std::optional<CodePage> codepage = std::nullopt)
+      : layout_(layout), forced_codepage_(codepage) {}
 
   // Header, field descriptors and the set-up of the data area.
   Verdict Read(InputFile& table);
@@ -31,12 +33,16 @@ class TableConversion {
 
   const FieldList& Fields() const { return fields_; }
   uint16_t RecordLength() const { return header_.RecordLength(); }
+  // The code page of the table's text: the one given, or the one its header
+  // names (Windows-1251 for language driver 0xC9, code page 866 otherwise).
+  CodePage TextCodePage() const;
 
  private:
   enum class Step { kStart, kRead, kDataWritten, kReleased, kScriptWritten };
   void Advance(Step from, Step to);
 
   Layout layout_;
+  std::optional<CodePage> forced_codepage_;
   Step step_ = Step::kStart;
   DbfHeader header_;
   FieldList fields_;

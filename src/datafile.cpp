@@ -1,6 +1,7 @@
 #include "datafile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -55,8 +56,12 @@ int32_t ParseInt32(const uint8_t* p, const uint8_t* end) {
 
 uint16_t Alignment(ColumnKind kind) {
   switch (kind) {
-    case ColumnKind::kInt32: return 4;
-    case ColumnKind::kInt64: return 8;
+    case ColumnKind::kInt32:
+    case ColumnKind::kInteger: return 4;
+    case ColumnKind::kInt64:
+    case ColumnKind::kBigInt:
+    case ColumnKind::kCurrency:
+    case ColumnKind::kDouble: return 8;
     default: return 2;  // VarChar's length word, SmallInt
   }
 }
@@ -64,9 +69,14 @@ uint16_t Alignment(ColumnKind kind) {
 uint32_t EncodedSize(const ColumnType& column) {
   switch (column.kind) {
     case ColumnKind::kVarChar: return kLengthWord + column.size;
+    case ColumnKind::kTimestamp: return kLengthWord + kTimestampTextSize;
     case ColumnKind::kInt16: return 2;
-    case ColumnKind::kInt32: return 4;
-    case ColumnKind::kInt64: return 8;
+    case ColumnKind::kInt32:
+    case ColumnKind::kInteger: return 4;
+    case ColumnKind::kInt64:
+    case ColumnKind::kBigInt:
+    case ColumnKind::kCurrency:
+    case ColumnKind::kDouble: return 8;
     case ColumnKind::kNone: break;
   }
   return 0;
@@ -80,35 +90,51 @@ uint64_t NullFlagBytes(size_t columns) { return 4 * ((columns + 31) / 32); }
 
 ColumnType ColumnOf(const DbfField& field, Layout layout) {
   const uint8_t width = field.Width();
+  const FieldKind kind = KindOf(field);
   if (layout == Layout::kPacked) {
-    switch (field.Type()) {
-      case 'L': return {ColumnKind::kNone, 0};
-      case 'N': return {width <= 4 ? ColumnKind::kInt16 : ColumnKind::kInt32, 0};
-      default: return {ColumnKind::kVarChar, width};
+    switch (kind) {
+      case FieldKind::kLogical: return {ColumnKind::kNone, 0};
+      case FieldKind::kNumber: return {width <= 4 ? ColumnKind::kInt16 : ColumnKind::kInt32, 0};
+      default: return {ColumnKind::kVarChar, width};  // binary types too, copied untranslated
     }
   }
-  // The aligned layout declares every field. The server's NUMERIC takes 1 to 18
-  // digits with no more decimals than digits; any other field is text.
-  if (field.Type() == 'N' && width >= 1 && width <= 18 && field.Decimals() <= width) {
-    ColumnKind kind = width <= 4 ? ColumnKind::kInt16
-                      : width <= 9 ? ColumnKind::kInt32
-                                   : ColumnKind::kInt64;
-    return {kind, 0};
+  // The aligned layout declares every field.
+  switch (kind) {
+    case FieldKind::kNumber:
+    case FieldKind::kFloat:
+      // The server's NUMERIC takes 1 to 18 digits with no more decimals than
+      // digits; any other number is text.
+      if (width >= 1 && width <= 18 && field.Decimals() <= width) {
+        return {width <= 4 ? ColumnKind::kInt16 : width <= 9 ? ColumnKind::kInt32 : ColumnKind::kInt64, 0};
+      }
+      break;
+    case FieldKind::kInteger: return {ColumnKind::kInteger, 0};
+    case FieldKind::kBigInt: return {ColumnKind::kBigInt, 0};
+    case FieldKind::kCurrency: return {ColumnKind::kCurrency, 0};
+    case FieldKind::kDouble: return {ColumnKind::kDouble, 0};
+    case FieldKind::kTimestamp: return {ColumnKind::kTimestamp, kTimestampTextSize};
+    default: break;
   }
   return {ColumnKind::kVarChar, std::max<uint16_t>(width, 1)};  // VarChar(0) can't be declared
 }
 
-RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout)
+RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout, CodePage text)
     : record_length_(record_length) {
   size_t columns = 0;
   for (const DbfField& field : fields)
     if (ColumnOf(field, layout).kind != ColumnKind::kNone) ++columns;
   uint64_t image_pos = layout == Layout::kAligned ? NullFlagBytes(columns) : 0;
   uint64_t start = 1;  // the deletion flag comes first
+  std::vector<Span> binary_bytes;  // in record order
   for (const DbfField& field : fields) {
     const ColumnType column = ColumnOf(field, layout);
     const uint64_t field_start = start;
     start += field.Width();
+    const bool binary = IsBinary(KindOf(field));
+    if (binary) {
+      binary_bytes.push_back({static_cast<uint32_t>(std::min<uint64_t>(field_start, record_length)),
+                              static_cast<uint32_t>(std::min<uint64_t>(start, record_length))});
+    }
     if (column.kind == ColumnKind::kNone) continue;
     FieldPlan plan{};
     plan.kind = column.kind;
@@ -117,7 +143,8 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
     plan.offset = static_cast<uint32_t>(std::min<uint64_t>(field_start, record_length));
     plan.present = static_cast<uint16_t>(std::min<uint64_t>(record_length - plan.offset, plan.width));
     plan.text_size = column.size;
-    plan.scaled = layout == Layout::kAligned && field.Type() == 'N' && column.kind != ColumnKind::kVarChar;
+    plan.scaled = layout == Layout::kAligned && column.kind >= ColumnKind::kInt16 && column.kind <= ColumnKind::kInt64;
+    plan.binary = binary;
     if (layout == Layout::kAligned) {
       const uint16_t align = Alignment(column.kind);
       const uint64_t placed = (image_pos + align - 1) / align * align;
@@ -129,6 +156,15 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
     record_bytes_ += plan.out_bytes;
     max_field_bytes_ = std::max<size_t>(max_field_bytes_, plan.out_bytes);
     fields_.push_back(plan);
+  }
+  if (text == CodePage::k866) {
+    // Everything but the binary fields is translated.
+    uint32_t pos = 0;
+    for (const Span& hole : binary_bytes) {
+      if (hole.begin > pos) spans_.push_back({pos, hole.begin});
+      pos = std::max(pos, hole.end);
+    }
+    if (pos < record_length) spans_.push_back({pos, record_length});
   }
 }
 
@@ -274,6 +310,25 @@ void EncodeRecord(const uint8_t* record, const RecordPlan& plan, OutBuffer& out)
         PutU64(p, static_cast<uint64_t>(NumberOf(f, src, INT64_MIN, INT64_MAX)));
         p += 8;
         break;
+      case ColumnKind::kInteger:
+      case ColumnKind::kBigInt:
+      case ColumnKind::kCurrency:
+      case ColumnKind::kDouble:
+        // Already the server's little-endian form: copied.
+        memcpy(p, src, f.present);
+        if (f.present != f.width) memset(p + f.present, kBlank, f.width - f.present);
+        p += f.width;
+        break;
+      case ColumnKind::kTimestamp: {
+        uint8_t stamp[8];
+        memset(stamp, kBlank, sizeof stamp);
+        memcpy(stamp, src, f.present);
+        const bool any = TimestampText(stamp, reinterpret_cast<char*>(p + kLengthWord));
+        if (!any) memset(p + kLengthWord, 0, kTimestampTextSize);
+        PutU16(p, any ? kTimestampTextSize : 0);
+        p += kLengthWord + kTimestampTextSize;
+        break;
+      }
       case ColumnKind::kNone:
         break;
     }
@@ -287,6 +342,38 @@ void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBu
   const size_t length = plan.RecordLength();
   // Numbers read the same from translated bytes: translation changes only
   // bytes from 0x80 up, into bytes from 0x80 up, which no number holds.
-  TranslateCp866ToWin1251(records, count * length);
+  const auto& spans = plan.TranslatedSpans();
+  if (spans.size() == 1 && spans[0].begin == 0 && spans[0].end == length) {
+    TranslateCp866ToWin1251(records, count * length);  // the whole chunk at once
+  } else if (!spans.empty()) {
+    for (size_t i = 0; i < count; ++i)
+      for (const RecordPlan::Span& span : spans) TranslateCp866ToWin1251(records + i * length + span.begin, span.end - span.begin);
+  }
   for (size_t i = 0; i < count; ++i) EncodeRecord(records + i * length, plan, out);
+}
+
+bool TimestampText(const uint8_t* bytes, char out[kTimestampTextSize]) {
+  if (std::all_of(bytes, bytes + 8, [](uint8_t b) { return b == 0 || b == kBlank; })) return false;
+  const int64_t day = static_cast<int32_t>(GetU32(bytes));
+  const uint32_t ms = GetU32(bytes + 4);
+  constexpr int64_t kFirstDay = 1721426;  // 0001-01-01
+  constexpr int64_t kLastDay = 5373484;   // 9999-12-31
+  constexpr uint32_t kMsPerDay = 86400000;
+  if (day < kFirstDay || day > kLastDay || ms >= kMsPerDay) return false;
+  // The Gregorian date of a Julian day number (Fliegel and Van Flandern).
+  int64_t l = day + 68569;
+  const int64_t n = 4 * l / 146097;
+  l -= (146097 * n + 3) / 4;
+  const int64_t i = 4000 * (l + 1) / 1461001;
+  l = l - 1461 * i / 4 + 31;
+  const int64_t j = 80 * l / 2447;
+  const int64_t d = l - 2447 * j / 80;
+  l = j / 11;
+  const int64_t m = j + 2 - 12 * l;
+  const int64_t y = 100 * (n - 49) + i + l;
+  char text[64];  // room for any int, though the ranges above keep it to 23
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02u:%02u:%02u.%03u", static_cast<int>(y), static_cast<int>(m),
+                static_cast<int>(d), ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+  memcpy(out, text, kTimestampTextSize);
+  return true;
 }

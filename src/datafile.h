@@ -4,12 +4,18 @@
 // - The data file has no header and no separators: converted records follow
 //   each other, all of one length, every number little-endian.
 // - Packed layout (the default): C and every type but N and L as a 16-bit
-//   width and the width's bytes in Windows-1251; N up to width 4 as 16 bits,
-//   wider as 32 bits (the text's integer, -1 when it is none); L: nothing.
+//   width and the width's bytes (text in Windows-1251, binary types copied as
+//   they are); N up to width 4 as 16 bits, wider as 32 bits (the text's
+//   integer, -1 when it is none); L: nothing.
 // - Aligned layout: every field a column at the offset an SQL server's record
-//   image gives it (see RecordPlan), N fields as scaled 16/32/64-bit decimals.
+//   image gives it (see RecordPlan): N and F as scaled 16/32/64-bit decimals,
+//   the binary types as the server's INTEGER, BIGINT, NUMERIC(18,4) and DOUBLE
+//   PRECISION (their bytes are the server's own form already), timestamps as
+//   text, everything else as text.
 // - ColumnOf is the one place that decides how a field is stored; the plan and
 //   the script both follow it, so the script always declares the bytes written.
+// - Text is translated from code page 866 unless the table's text is
+//   Windows-1251 already; binary fields are never translated.
 // - Bytes a field would take from past its record's end are read as blanks.
 #pragma once
 
@@ -22,7 +28,21 @@
 
 enum class Layout { kPacked, kAligned };
 
-enum class ColumnKind : uint8_t { kNone, kVarChar, kInt16, kInt32, kInt64 };
+// The code page of a table's text.
+enum class CodePage { k866, k1251 };
+
+enum class ColumnKind : uint8_t {
+  kNone,        // not stored (L in the packed layout)
+  kVarChar,     // length word (the width), then the field's bytes
+  kInt16,       // N from its text: Numeric(width,decimals) in 16, 32 or 64 bits
+  kInt32,
+  kInt64,
+  kInteger,     // binary fields copied: INTEGER,
+  kBigInt,      //   BIGINT,
+  kCurrency,    //   NUMERIC(18,4),
+  kDouble,      //   DOUBLE PRECISION
+  kTimestamp,   // VarChar(23): YYYY-MM-DD HH:MM:SS.mmm, or the empty string
+};
 
 struct ColumnType {
   ColumnKind kind = ColumnKind::kNone;
@@ -41,28 +61,36 @@ struct FieldPlan {
   uint16_t text_size;  // kVarChar: bytes after the length word
   uint32_t offset;     // where the field starts in the record (within it)
   bool scaled;         // N field read as a decimal and scaled (aligned layout)
+  bool binary;         // bytes copied as they are, never translated
   uint32_t out_bytes;  // gap + encoding
 };
 
 class RecordPlan {
  public:
-  RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout);
+  RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout, CodePage text = CodePage::k866);
   const std::vector<FieldPlan>& Fields() const { return fields_; }
   uint16_t RecordLength() const { return record_length_; }
   // Bytes of one converted record.
   uint64_t RecordBytes() const { return record_bytes_; }
   size_t MaxFieldBytes() const { return max_field_bytes_; }
+  // The byte ranges of a record to translate from code page 866: none for a
+  // Windows-1251 table, the whole record when it holds no binary field.
+  struct Span {
+    uint32_t begin, end;
+  };
+  const std::vector<Span>& TranslatedSpans() const { return spans_; }
 
  private:
   uint16_t record_length_;
   std::vector<FieldPlan> fields_;
   uint64_t record_bytes_ = 0;
   size_t max_field_bytes_ = 0;
+  std::vector<Span> spans_;
 };
 
 // Encodes `count` records that follow each other (deletion flag first, the
-// plan's record length each) into `out`. Their bytes are translated in place
-// on the way: the caller hands its chunk over and reads it no more.
+// plan's record length each) into `out`. Their text is translated in place on
+// the way: the caller hands its chunk over and reads it no more.
 void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out);
 
 // The packed layout's number: the text with its first '.' removed when the
@@ -75,3 +103,9 @@ int32_t PackedNumber(const uint8_t* text, size_t n, uint8_t decimals);
 // it is not a number or falls outside [lo, hi].
 bool ScaledNumber(const uint8_t* text, size_t n, uint8_t decimals, int64_t lo, int64_t hi,
                   int64_t* value);
+
+// A timestamp field (Julian day number, then milliseconds since midnight, both
+// 32-bit) as YYYY-MM-DD HH:MM:SS.mmm; false when it is all zero bytes or
+// blanks, or no time of the years 1 to 9999.
+constexpr uint16_t kTimestampTextSize = 23;
+bool TimestampText(const uint8_t* bytes, char out[kTimestampTextSize]);

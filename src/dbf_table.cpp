@@ -14,20 +14,51 @@ DbfHeader ReadTableHeader(InputFile& table) {
   return header;
 }
 
-bool ReadFieldDescriptors(InputFile& table, FieldList* fields, uint64_t* data_offset) {
-  uint64_t offset = kHeaderSize;
-  for (;; offset += kFieldSize) {
+FieldKind KindOf(const DbfField& field) {
+  const uint8_t width = field.Width();
+  switch (field.Type()) {
+    case 'C': return FieldKind::kCharacter;
+    case 'N': return FieldKind::kNumber;
+    case 'F': return FieldKind::kFloat;
+    case 'L': return FieldKind::kLogical;
+    case 'D': return FieldKind::kDate;
+    case 'I':
+    case '+': return width == 4 ? FieldKind::kInteger : FieldKind::kOther;
+    case '^': return width == 8 ? FieldKind::kBigInt : FieldKind::kOther;
+    case 'Y': return width == 8 ? FieldKind::kCurrency : FieldKind::kOther;
+    case 'B': return width == 8 ? FieldKind::kDouble : FieldKind::kOther;
+    case 'T':
+    case '@':
+    case '=': return width == 8 ? FieldKind::kTimestamp : FieldKind::kOther;
+    default: return FieldKind::kOther;
+  }
+}
+
+bool ReadFieldDescriptors(InputFile& table, const DbfHeader& header, FieldList* fields, uint64_t* data_offset) {
+  for (uint64_t offset = kHeaderSize;; offset += kFieldSize) {
     DbfField field;
     const size_t got = table.ReadAt(offset, field.bytes, kFieldSize);
     // The terminator block may be cut short by the end of the file: only its
     // first byte counts. Any other short block means the file ends inside the
-    // descriptor array, and such a file is answered as not a table.
-    if (got > 0 && field.bytes[0] == kDescriptorsEnd) break;
+    // descriptor array, and such a file is answered as not a table. Older
+    // writers end the array with a line feed instead of 0x0D.
+    if (got > 0 && (field.bytes[0] == kDescriptorsEnd || field.bytes[0] == kDescriptorsEndLineFeed)) break;
     if (got < kFieldSize) return false;
     fields->push_back(field);
   }
-  *data_offset = offset + 1;
+  *data_offset = DataOffset(header, fields->size(), table.Size());
   return true;
+}
+
+uint64_t DataOffset(const DbfHeader& header, size_t fields, uint64_t file_size) {
+  const uint64_t after_terminator = kHeaderSize + kFieldSize * uint64_t{fields} + 1;
+  // Clipper, Harbour and FoxPro leave bytes between the terminator and the
+  // first record (a 0x00, or FoxPro's 263-byte block) and say so in the header
+  // length. A header length that would cut into the descriptors or lies past
+  // the end of the file is a damaged field: the records then follow the
+  // terminator byte.
+  const uint64_t stated = header.HeaderLength();
+  return stated >= after_terminator && stated <= file_size ? stated : after_terminator;
 }
 
 DataArea::DataArea(InputFile& table, const DbfHeader& header, uint64_t data_offset)

@@ -3,7 +3,7 @@
 //
 // Contract:
 // - Layout: a 32-byte header, 32-byte field descriptors up to a block whose
-//   first byte is 0x0D, then the records. Numbers are little-endian. The
+//   first byte is 0x0D (or 0x0A), then the records, from the header length on. Numbers are little-endian. The
 //   offsets below are the one description of the layout: the tests' table
 //   builder, the benchmark's table writer and the fuzzer's seeds use them too.
 // - DbfHeader and DbfField keep the bytes as read; accessors decode them.
@@ -28,6 +28,8 @@ constexpr size_t kHeaderDate = 1;           // 3 bytes: year - 1900, month, day
 constexpr size_t kHeaderRecordCount = 4;    // 4 bytes, unsigned
 constexpr size_t kHeaderLength = 8;         // 2 bytes, unsigned: where the records start
 constexpr size_t kHeaderRecordLength = 10;  // 2 bytes, unsigned
+constexpr size_t kHeaderLanguageDriver = 29;  // 1 byte: the code page the writer used
+constexpr uint8_t kLanguageDriverWin1251 = 0xC9;
 constexpr uint8_t kVersionDbase3 = 3;
 constexpr uint8_t kVersionDbase4 = 4;
 
@@ -38,6 +40,7 @@ constexpr size_t kFieldType = 11;           // 1 byte: 'C', 'N', 'L', ...
 constexpr size_t kFieldWidth = 16;          // 1 byte
 constexpr size_t kFieldDecimals = 17;       // 1 byte
 constexpr uint8_t kDescriptorsEnd = 0x0D;
+constexpr uint8_t kDescriptorsEndLineFeed = 0x0A;
 constexpr uint8_t kEndOfFile = 0x1A;        // after the last record
 constexpr uint8_t kRecordDeleted = '*';     // the deletion flag, byte 0 of a record
 
@@ -53,6 +56,7 @@ struct DbfHeader {
   uint32_t RecordCount() const { return GetU32(bytes + kHeaderRecordCount); }
   uint16_t HeaderLength() const { return GetU16(bytes + kHeaderLength); }
   uint16_t RecordLength() const { return GetU16(bytes + kHeaderRecordLength); }
+  uint8_t LanguageDriver() const { return bytes[kHeaderLanguageDriver]; }
 };
 
 struct DbfField {
@@ -67,13 +71,43 @@ struct DbfField {
 
 using FieldList = std::vector<DbfField>;
 
+// What a field holds, by its type letter (exact byte values: lower-case
+// letters are other types) and, for the binary types, its width.
+enum class FieldKind {
+  kCharacter,  // C
+  kNumber,     // N: a number written as text
+  kFloat,      // F: a number written as text (dBASE IV)
+  kLogical,    // L
+  kDate,       // D: YYYYMMDD as text
+  kInteger,    // I and + (autoincrement), width 4: 32-bit little-endian integer
+  kBigInt,     // ^ width 8: 64-bit little-endian integer
+  kCurrency,   // Y width 8: 64-bit integer of ten-thousandths
+  kDouble,     // B width 8: IEEE double
+  kTimestamp,  // T, @ and =, width 8: Julian day number, then milliseconds since midnight
+  kOther,      // everything else, and binary letters of another width
+};
+
+// Harbour and FoxPro write the binary types into version-3 tables; they are
+// recognised by letter and width only, so that a dBASE memo field lettered B
+// (10 digits of a block number) stays text.
+FieldKind KindOf(const DbfField& field);
+
+// The binary kinds, whose bytes are numbers and never text.
+inline bool IsBinary(FieldKind kind) { return kind >= FieldKind::kInteger && kind <= FieldKind::kTimestamp; }
+
 // Reads up to 32 bytes from the start of the table; a short file is no failure.
 DbfHeader ReadTableHeader(InputFile& table);
 
 // Reads the descriptors that follow the header into `fields` and sets
-// `data_offset` to 32 + 32 * fields + 1. Returns false when the file ends
-// before a block starting with 0x0D: such a file is not a table.
-bool ReadFieldDescriptors(InputFile& table, FieldList* fields, uint64_t* data_offset);
+// `data_offset` where the records start (see DataOffset). Returns false when
+// the file ends before a block starting with 0x0D or 0x0A: such a file is not
+// a table.
+bool ReadFieldDescriptors(InputFile& table, const DbfHeader& header, FieldList* fields, uint64_t* data_offset);
+
+// Where the records start: the header's own header length when it lies between
+// the end of the descriptors (32 + 32 * fields + 1) and the end of the file;
+// otherwise right after the terminator byte.
+uint64_t DataOffset(const DbfHeader& header, size_t fields, uint64_t file_size);
 
 // The data area, handed out in chunks of up to 1000 records read into one
 // buffer that this object owns.

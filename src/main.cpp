@@ -27,6 +27,11 @@ constexpr int kExitDone = 0;
 constexpr int kExitReported = 99;
 constexpr int kExitUnhandled = 1;
 
+// The guarded-failure line: ? "<argument>" - <message>.
+void PrintRefusal(Console& out, const std::string& arg, const std::string& message) {
+  out.Text(msg::kGuardOpen).Bytes(arg).Text(msg::kGuardClose).Text(message).EndLine();
+}
+
 // Runs one open step; on any failure prints the guarded-failure line and
 // returns nothing.
 template <class Step>
@@ -39,7 +44,7 @@ auto Guarded(Console& out, const std::string& arg, Step step) -> std::optional<d
   } catch (const std::bad_alloc&) {
     message = msg::kOutOfMemory;
   }
-  out.Text(msg::kGuardOpen).Bytes(arg).Text(msg::kGuardClose).Text(message).EndLine();
+  PrintRefusal(out, arg, message);
   return std::nullopt;
 }
 
@@ -68,7 +73,13 @@ int Run(const CommandLine& cl) {
     else PrintVersion(out);
     return kExitDone;
   }
-  TableConversion conversion(cl.aligned ? Layout::kAligned : Layout::kPacked);
+  if (cl.refused) {
+    PrintRefusal(out, cl.refused->argument, cl.refused->message);
+    return kExitReported;
+  }
+  std::optional<CodePage> codepage;
+  if (cl.codepage != 0) codepage = cl.codepage == 1251 ? CodePage::k1251 : CodePage::k866;
+  TableConversion conversion(cl.aligned ? Layout::kAligned : Layout::kPacked, codepage);
 
   auto table = Guarded(out, cl.table, [&] { return TableFile::Open(cl.table); });
   if (!table) return kExitReported;

@@ -16,6 +16,7 @@ inline constexpr char kSameAsTable[] = "Файл совпадает с исхо�
 inline constexpr char kSameAsData[] = "Файл совпадает с результирующим файлом.";
 inline constexpr char kDone[] = "! Процесс завершен.";
 inline constexpr char kOutOfMemory[] = "Out of memory";
+inline constexpr char kBadCodepage[] = "Кодовая страница не поддерживается (допустимы 866 и 1251).";
 
 // The guarded-failure line: kGuardOpen, the argument, kGuardClose, the message.
 inline constexpr char kGuardOpen[] = "? \"";

@@ -1,5 +1,7 @@
 #include "script.h"
 
+#include <set>
+
 #include "trim.h"
 
 namespace {
@@ -21,27 +23,52 @@ std::string Doubled(const std::string& s, char quote) {
 }
 
 std::string TypeText(const DbfField& field, const ColumnType& column, Layout layout) {
-  if (column.kind == ColumnKind::kVarChar) {
-    std::string text = " VarChar(" + std::to_string(column.size) + ")";
-    if (layout == Layout::kAligned) text += " CHARACTER SET WIN1251";
-    return text;
+  const std::string charset = layout == Layout::kAligned ? " CHARACTER SET WIN1251" : "";
+  switch (column.kind) {
+    case ColumnKind::kVarChar:
+    case ColumnKind::kTimestamp: return " VarChar(" + std::to_string(column.size) + ")" + charset;
+    case ColumnKind::kInteger: return " INTEGER";
+    case ColumnKind::kBigInt: return " BIGINT";
+    case ColumnKind::kCurrency: return " NUMERIC(18,4)";
+    case ColumnKind::kDouble: return " DOUBLE PRECISION";
+    default: break;
   }
   return " Numeric(" + std::to_string(field.Width()) + "," + std::to_string(field.Decimals()) + ")";
 }
 
 }  // namespace
 
+std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout) {
+  std::vector<std::string> names;
+  for (const DbfField& field : fields)
+    if (ColumnOf(field, layout).kind != ColumnKind::kNone) names.push_back(Trim(field.Name()));
+  // The server refuses two columns of one name: the second and later get the
+  // first suffix _2, _3, ... that no other column has.
+  std::set<std::string> taken(names.begin(), names.end());
+  std::set<std::string> seen;
+  for (std::string& name : names) {
+    if (seen.insert(name).second) continue;
+    std::string renamed;
+    for (int n = 2; taken.count(renamed = name + "_" + std::to_string(n)) != 0; ++n) {
+    }
+    taken.insert(renamed);
+    seen.insert(renamed);
+    name = renamed;
+  }
+  return names;
+}
+
 std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout) {
   std::string text = std::string("Create table ") + kTableName;
   text += kLineEnd;
   text += "External File '" + Doubled(data_name, '\'') + "' (" + kLineEnd;
-  bool first = true;
+  const std::vector<std::string> names = ColumnNames(fields, layout);
+  size_t column_index = 0;
   for (const DbfField& field : fields) {
     const ColumnType column = ColumnOf(field, layout);
     if (column.kind == ColumnKind::kNone) continue;
-    if (!first) text += std::string(",") + kLineEnd;
-    first = false;
-    text += "  \"" + PadRight(Doubled(Trim(field.Name()), '"') + "\"", ' ', kPaddedNameLength);
+    if (column_index != 0) text += std::string(",") + kLineEnd;
+    text += "  \"" + PadRight(Doubled(names[column_index++], '"') + "\"", ' ', kPaddedNameLength);
     text += TypeText(field, column, layout);
   }
   text += kLineEnd;

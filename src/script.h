@@ -4,6 +4,8 @@
 // Contract:
 // - Lines end with CR LF; names are written in their own bytes, unconverted.
 // - Column types come from ColumnOf, the same rule the data file follows.
+// - Names are written in their own bytes (code page 866 for Russian tables):
+//   run the script with the connection character set DOS866.
 // - The data file's name stands in a quoted literal (apostrophes doubled) and
 //   column names in quoted identifiers (double quotes doubled), so the
 //   statement stays valid whatever the names are.
@@ -11,10 +13,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "datafile.h"
 #include "dbf_table.h"
 #include "files.h"
+
+// The names of the columns that the layout stores, in order: the field names
+// trimmed, with a second and later use of one name made unique by a suffix.
+std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout);
 
 // The text of the script; WriteTableScript writes exactly this.
 std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout);

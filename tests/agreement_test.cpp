@@ -14,7 +14,7 @@ namespace {
 
 TEST(DataAndScriptAgree, OverRandomTables) {
   std::mt19937 rng(20261211);
-  const char types[] = {'C', 'N', 'L', 'D', 'M', 'F', 'c'};
+  const char types[] = {'C', 'N', 'L', 'D', 'M', 'F', 'c', 'I', '^', 'Y', 'B', 'T'};
   for (int table = 0; table < 200; ++table) {
     TableBuilder b;
     std::vector<std::pair<char, int>> fields;
@@ -22,6 +22,7 @@ TEST(DataAndScriptAgree, OverRandomTables) {
     for (int i = 0; i < count; ++i) {
       char type = types[rng() % sizeof types];
       int width = static_cast<int>(type == 'N' ? rng() % 21 : type == 'L' ? 1 : rng() % 40);
+      if (std::string("I^YBT").find(type) != std::string::npos && rng() % 3 != 0) width = type == 'I' ? 4 : 8;
       int decimals = type == 'N' && width > 1 ? static_cast<int>(rng() % (width / 2 + 1)) : 0;
       b.Field("F" + std::to_string(i), type, static_cast<uint8_t>(width), static_cast<uint8_t>(decimals));
       fields.push_back({type, width});
@@ -50,7 +51,8 @@ TEST(DataAndScriptAgree, OverRandomTables) {
       size_t column = 0;
       for (auto [type, width] : fields) {
         if (layout == Layout::kPacked && type == 'L') continue;
-        if (columns[column].text && records > 0) {
+        const bool binary = IsBinary(KindOf(MakeField("", type, static_cast<uint8_t>(width))));
+        if (columns[column].text && records > 0 && !binary) {
           const auto* p = reinterpret_cast<const uint8_t*>(data.bytes.data()) + walk.offsets[column];
           EXPECT_EQ(GetU16(p), width) << "column " << column;
           if (width >= 3 && type != 'N') {

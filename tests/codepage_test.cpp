@@ -14,10 +14,11 @@ TEST(Cp866ToWin1251, Ranges) {
     uint8_t expected = static_cast<uint8_t>(b);
     if (b >= 0x80 && b <= 0xAF) expected = static_cast<uint8_t>(b + 0x40);
     if (b >= 0xE0 && b <= 0xEF) expected = static_cast<uint8_t>(b + 0x10);
-    EXPECT_EQ(kCp866ToWin1251[b], b >= 0xF0 && b <= 0xF9 ? kCp866ToWin1251[b] : expected);
+    EXPECT_EQ(kCp866ToWin1251[b], b >= 0xF0 && b != 0xFB && b != 0xFE ? kCp866ToWin1251[b] : expected);
   }
   const uint8_t signs[][2] = {{0xF0, 0xA8}, {0xF1, 0xB8}, {0xF2, 0xAA}, {0xF3, 0xBA}, {0xF4, 0xAF}, {0xF5, 0xBF},
-                              {0xF6, 0xA1}, {0xF7, 0xA2}, {0xF8, 0xB0}, {0xF9, 0x95}};
+                              {0xF6, 0xA1}, {0xF7, 0xA2}, {0xF8, 0xB0}, {0xF9, 0x95}, {0xFA, 0xB7}, {0xFC, 0xB9},
+                              {0xFD, 0xA4}, {0xFF, 0xA0}};
   for (const auto& s : signs) EXPECT_EQ(kCp866ToWin1251[s[0]], s[1]) << int{s[0]};
 }
 
@@ -32,12 +33,14 @@ TEST(Cp866ToWin1251, ChangesOnlyHighBytesIntoHighBytes) {
   }
 }
 
-// Every Cyrillic letter against the system's own converter.
+// Every Cyrillic letter and sign against the system's own converter.
 TEST(Cp866ToWin1251, LettersAgreeWithIconv) {
   iconv_t cd = iconv_open("CP1251", "CP866");
   ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  for (int b = 0x80; b <= 0xF1; ++b) {
-    if (b >= 0xB0 && b <= 0xDF) continue;  // box drawing: not in Windows-1251
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    // Box drawing, √ and ■ are not in Windows-1251; iconv reads 0xF9 as the
+    // bullet operator, which the table gives as the bullet 0x95.
+    if ((b >= 0xB0 && b <= 0xDF) || b == 0xF9 || b == 0xFB || b == 0xFE) continue;
     char in = static_cast<char>(b), out = 0;
     char* pin = &in;
     char* pout = &out;

@@ -96,6 +96,16 @@ std::vector<Case> Catalogue() {
                      U32(1234567890) + U32(123456789) + U32(0xFFFFFFFF) + U32(0xFFFFFFFF) + U32(0xFFFFFFFF) +
                          U32(0xFFFFFFFF) + U32(0x7FFFFFFF) + U32(0xFFFFFFFF)});
   }
+  // Tolerances of what real writers do: the records start where the header
+  // length says, and a line feed may end the descriptors.
+  cases.push_back({"Clipper: 0x0D 0x00 before the records",
+                   TableBuilder(good).ExtraHeaderBytes(std::string(1, '\0')).Build(), kDone, 0, data});
+  cases.push_back({"FoxPro: a 263-byte block before the records",
+                   TableBuilder(good).ExtraHeaderBytes(std::string(263, '\0')).Build(), kDone, 0, data});
+  cases.push_back({"line feed ends the descriptors", SetByte(table, records_at - 1, kDescriptorsEndLineFeed), kDone,
+                   0, data});
+  cases.push_back({"header length past the end of the file", TableBuilder(good).HeaderLength(60000).Build(), kDone,
+                   0, data});
   cases.push_back({"version 4", SetByte(table, 0, 4), Dos(msg::kNotSupported) + "\r\n", 99,
                    std::nullopt});
   cases.push_back({"version 0x83", SetByte(table, 0, 0x83), kNotDbf, 99, std::nullopt});

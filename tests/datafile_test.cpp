@@ -15,11 +15,12 @@
 namespace {
 
 // Converts one record (deletion flag included) with the given fields.
-std::string Convert(const FieldList& fields, const std::string& record, Layout layout = Layout::kPacked) {
+std::string Convert(const FieldList& fields, const std::string& record, Layout layout = Layout::kPacked,
+                    CodePage text = CodePage::k866) {
   MemoryOutput out;
   {
     OutBuffer buffer(out, 4096);
-    RecordPlan plan(fields, static_cast<uint16_t>(record.size()), layout);
+    RecordPlan plan(fields, static_cast<uint16_t>(record.size()), layout, text);
     std::string copy = record;  // encoding translates the bytes in place
     EncodeRecords(reinterpret_cast<uint8_t*>(&copy[0]), 1, plan, buffer);
     buffer.Flush();
@@ -187,7 +188,7 @@ TEST(Cp866ToWin1251, TextConversionFollowsTheTable) {
 
 TEST(Cp866ToWin1251, CharacterFieldsAreTranslatedOnceAndOthersPassThrough) {
   std::string in = "\x80\xAF\xE0\xEF\xA1\x41\x20\xB3\xB8\xF0\xFF\xF1\x00";
-  std::string want = "\xC0\xEF\xF0\xFF\xE1\x41\x20\xB3\xB8\xA8\xFF\xB8";
+  std::string want = "\xC0\xEF\xF0\xFF\xE1\x41\x20\xB3\xB8\xA8\xA0\xB8";
   want += '\0';
   in += '\0';
   ASSERT_EQ(in.size(), 13u);
@@ -249,6 +250,12 @@ TEST(AlignedLayout, ColumnTypes) {
       {'N', 3, 4, ColumnKind::kVarChar, 3}, {'C', 0, 0, ColumnKind::kVarChar, 1},
       {'C', 254, 0, ColumnKind::kVarChar, 254}, {'L', 1, 0, ColumnKind::kVarChar, 1},
       {'D', 8, 0, ColumnKind::kVarChar, 8}, {'n', 5, 0, ColumnKind::kVarChar, 5},
+      {'F', 12, 3, ColumnKind::kInt64, 0},  {'F', 20, 0, ColumnKind::kVarChar, 20},
+      {'I', 4, 0, ColumnKind::kInteger, 0}, {'+', 4, 0, ColumnKind::kInteger, 0},
+      {'^', 8, 0, ColumnKind::kBigInt, 0},  {'Y', 8, 4, ColumnKind::kCurrency, 0},
+      {'B', 8, 0, ColumnKind::kDouble, 0},  {'B', 10, 0, ColumnKind::kVarChar, 10},
+      {'T', 8, 0, ColumnKind::kTimestamp, 23}, {'@', 8, 0, ColumnKind::kTimestamp, 23},
+      {'=', 8, 0, ColumnKind::kTimestamp, 23},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << int{c.width} << "," << int{c.decimals});
@@ -317,6 +324,112 @@ TEST(AlignedLayout, NumbersThatDoNotFitAreMinusOne) {
             U16(9990) + std::string(2, '\0') + U32(0xFFFFFFFF));
   EXPECT_EQ(Convert(fields, " 9999999999999", Layout::kAligned),
             U16(0xFFFF) + std::string(2, '\0') + U32(999999999));
+}
+
+// ---- the binary types that Harbour and FoxPro write -------------------------------
+
+// An 8-byte timestamp field: Julian day number, then milliseconds since midnight.
+std::string Stamp(uint32_t day, uint32_t ms) { return U32(day) + U32(ms); }
+
+std::string F64(double v) {
+  uint64_t bits;
+  memcpy(&bits, &v, 8);
+  return U64(bits);
+}
+
+// One table with every binary type between text fields holding letters: the
+// binary bytes (some of them 0x80 and up) are copied, the text around them is
+// translated.
+TEST(BinaryTypes, BothLayouts) {
+  FieldList fields = {MakeField("A", 'C', 2),  MakeField("I", 'I', 4), MakeField("P", '+', 4),
+                      MakeField("G", '^', 8),  MakeField("Y", 'Y', 8, 4), MakeField("B", 'B', 8),
+                      MakeField("T", 'T', 8),  MakeField("Z", 'C', 1)};
+  const std::string i = U32(static_cast<uint32_t>(-200)), plus = U32(128), big = U64(0x8081828384858687ull);
+  const std::string money = U64(static_cast<uint64_t>(-123456)), dbl = F64(-2.5);
+  const std::string stamp = Stamp(2460657, 45296789);  // 2024-12-12 12:34:56.789
+  const std::string record = " \x80\xA0" + i + plus + big + money + dbl + stamp + "\xE0";
+
+  EXPECT_EQ(Hex(Convert(fields, record)),
+            Hex(U16(2) + "\xC0\xE0" + U16(4) + i + U16(4) + plus + U16(8) + big + U16(8) + money + U16(8) + dbl +
+                U16(8) + stamp + U16(1) + "\xF0"));
+
+  // Aligned: behind the null flags (4 bytes) A, I, + and ^ fall at image
+  // offsets 4, 8, 12 and 16 with no gap, Y at 24, B at 32, T (VarChar(23)) at
+  // 40, and Z after a gap of one byte at 66.
+  EXPECT_EQ(Hex(Convert(fields, record, Layout::kAligned)),
+            Hex(U16(2) + "\xC0\xE0" + i + plus + big + money + dbl + U16(23) +
+                "2024-12-12 12:34:56.789" + std::string(1, '\0') + U16(1) + "\xF0"));
+}
+
+TEST(BinaryTypes, TimestampText) {
+  struct Case {
+    std::string bytes;
+    const char* text;  // nullptr: the empty string
+  };
+  const Case cases[] = {
+      {Stamp(2460657, 45296789), "2024-12-12 12:34:56.789"},
+      {Stamp(2451545, 0), "2000-01-01 00:00:00.000"},
+      {Stamp(2451604, 86399999), "2000-02-29 23:59:59.999"},
+      {Stamp(1721426, 0), "0001-01-01 00:00:00.000"},
+      {Stamp(5373484, 1), "9999-12-31 00:00:00.001"},
+      {Stamp(2400001, 0), "1858-11-17 00:00:00.000"},
+      {std::string(8, '\0'), nullptr},
+      {std::string(8, ' '), nullptr},
+      {Stamp(1721425, 0), nullptr},         // before the year 1
+      {Stamp(5373485, 0), nullptr},         // after 9999
+      {Stamp(2451545, 86400000), nullptr},  // no such time of day
+      {Stamp(0xFFFFFFFF, 0), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Hex(c.bytes));
+    char out[kTimestampTextSize];
+    const bool any = TimestampText(reinterpret_cast<const uint8_t*>(c.bytes.data()), out);
+    EXPECT_EQ(any, c.text != nullptr);
+    if (any && c.text) {
+      EXPECT_EQ(std::string(out, kTimestampTextSize), c.text);
+    }
+    const std::string expected =
+        c.text ? U16(23) + c.text : U16(0) + std::string(kTimestampTextSize, '\0');
+    EXPECT_EQ(Hex(Convert({MakeField("T", '@', 8)}, " " + c.bytes, Layout::kAligned)), Hex(expected));
+  }
+}
+
+// F holds a number as text: the aligned layout reads it like N; the packed
+// layout keeps it as text, as before.
+TEST(BinaryTypes, FloatFieldsAreNumbersInTheAlignedLayout) {
+  FieldList fields = {MakeField("F", 'F', 8, 2)};
+  EXPECT_EQ(Convert(fields, "    -1.25", Layout::kAligned), U32(static_cast<uint32_t>(-125)));
+  EXPECT_EQ(Convert(fields, "    -1.25"), U16(8) + "   -1.25");
+}
+
+// A table whose text is Windows-1251 already is copied as it is.
+TEST(CodePages, Windows1251TextIsNotTranslated) {
+  FieldList fields = {MakeField("A", 'C', 4), MakeField("I", 'I', 4)};
+  const std::string record = std::string(" \xC0\xE0\xB9\xFF") + U32(0x80A0E0F0);
+  EXPECT_EQ(Convert(fields, record, Layout::kPacked, CodePage::k1251),
+            U16(4) + "\xC0\xE0\xB9\xFF" + U16(4) + U32(0x80A0E0F0));
+  EXPECT_EQ(Convert(fields, record, Layout::kPacked, CodePage::k866),
+            U16(4) + "\xC0\xF0\xB9\xA0" + U16(4) + U32(0x80A0E0F0));  // 0xB9 is box drawing
+}
+
+// The spans a plan translates leave out exactly the binary fields, also when
+// a record is shorter than its fields.
+TEST(CodePages, TranslatedSpans) {
+  using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+  auto spans = [](const FieldList& fields, uint16_t length, CodePage text = CodePage::k866) {
+    Spans out;
+    const RecordPlan plan(fields, length, Layout::kPacked, text);
+    for (const auto& s : plan.TranslatedSpans()) out.push_back({s.begin, s.end});
+    return out;
+  };
+  const FieldList plain = {MakeField("A", 'C', 3), MakeField("N", 'N', 4)};
+  EXPECT_EQ(spans(plain, 8), (Spans{{0, 8}}));
+  EXPECT_EQ(spans(plain, 8, CodePage::k1251), Spans{});
+  const FieldList mixed = {MakeField("I", 'I', 4), MakeField("A", 'C', 3), MakeField("G", '^', 8),
+                           MakeField("B", 'B', 8)};
+  EXPECT_EQ(spans(mixed, 24), (Spans{{0, 1}, {5, 8}}));
+  EXPECT_EQ(spans(mixed, 30), (Spans{{0, 1}, {5, 8}, {24, 30}}));
+  EXPECT_EQ(spans(mixed, 6), (Spans{{0, 1}, {5, 6}}));  // cut inside the text field
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ TEST(ReadTableHeader, DecodesTheFieldsItUses) {
   EXPECT_EQ(h.Version(), 3);
   EXPECT_EQ(h.RecordCount(), 0x01020304u);
   EXPECT_EQ(h.RecordLength(), 0x0A0B);
+  EXPECT_EQ(h.HeaderLength(), 32 + 32 + 1);
 }
 
 TEST(ReadTableHeader, ShortFileLeavesTheRestZero) {
@@ -34,9 +35,9 @@ struct Descriptors {
 
 Descriptors ReadAll(const std::string& table) {
   MemoryInput in(table);
-  ReadTableHeader(in);
+  const DbfHeader header = ReadTableHeader(in);
   Descriptors d;
-  d.ok = ReadFieldDescriptors(in, &d.fields, &d.offset);
+  d.ok = ReadFieldDescriptors(in, header, &d.fields, &d.offset);
   return d;
 }
 
@@ -95,12 +96,62 @@ TEST(ReadFieldDescriptors, FileEndingInsideTheDescriptorsIsNoTable) {
   EXPECT_TRUE(ReadAll(Cut(table, 97)).ok);
 }
 
-TEST(ReadFieldDescriptors, HeaderLengthIsNotConsulted) {
-  // The header says 66, with one extra byte after the terminator; the records
-  // still start at 65.
-  std::string table = TableBuilder().Field("A", 'C', 1).ExtraHeaderBytes("X").Build();
-  ASSERT_EQ(GetU16(reinterpret_cast<const uint8_t*>(table.data()) + 8), 66);
-  EXPECT_EQ(ReadAll(table).offset, 65u);
+// Where the records start: the header length when it is plausible, else right
+// after the terminator byte.
+TEST(ReadFieldDescriptors, DataOffsetFollowsTheHeaderLengthWhenItCan) {
+  struct Case {
+    const char* name;
+    std::string table;
+    uint64_t offset;
+  };
+  const TableBuilder one = TableBuilder().Field("A", 'C', 1).Record({"x"});
+  const Case cases[] = {
+      {"header length right after the terminator", TableBuilder(one).Build(), 65},
+      {"Clipper: a 0x00 after the terminator", TableBuilder(one).ExtraHeaderBytes(std::string(1, '\0')).Build(), 66},
+      {"FoxPro: a 263-byte block", TableBuilder(one).ExtraHeaderBytes(std::string(263, '\0')).Build(), 65 + 263},
+      {"header length inside the descriptors", TableBuilder(one).HeaderLength(40).Build(), 65},
+      {"header length 0", TableBuilder(one).HeaderLength(0).Build(), 65},
+      {"header length past the end of the file", TableBuilder(one).HeaderLength(5000).Build(), 65},
+      {"header length at the end of the file", TableBuilder(one).EofMarker(false).HeaderLength(67).Build(), 67},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Descriptors d = ReadAll(c.table);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.fields.size(), 1u);
+    EXPECT_EQ(d.offset, c.offset);
+  }
+}
+
+// Older writers end the descriptor array with a line feed.
+TEST(ReadFieldDescriptors, LineFeedEndsTheDescriptorsToo) {
+  std::string table = TableBuilder().Field("A", 'C', 1).Field("B", 'C', 2).Record({"x", "yz"}).Build();
+  table = SetByte(table, kHeaderSize + 2 * kFieldSize, kDescriptorsEndLineFeed);
+  Descriptors d = ReadAll(table);
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.fields.size(), 2u);
+  EXPECT_EQ(d.offset, 97u);
+}
+
+TEST(KindOf, LetterAndWidth) {
+  struct Case {
+    char type;
+    uint8_t width;
+    FieldKind kind;
+  };
+  const Case cases[] = {
+      {'C', 10, FieldKind::kCharacter}, {'N', 5, FieldKind::kNumber},    {'F', 20, FieldKind::kFloat},
+      {'L', 1, FieldKind::kLogical},    {'D', 8, FieldKind::kDate},      {'I', 4, FieldKind::kInteger},
+      {'+', 4, FieldKind::kInteger},    {'^', 8, FieldKind::kBigInt},    {'Y', 8, FieldKind::kCurrency},
+      {'B', 8, FieldKind::kDouble},     {'T', 8, FieldKind::kTimestamp}, {'@', 8, FieldKind::kTimestamp},
+      {'=', 8, FieldKind::kTimestamp},  {'B', 10, FieldKind::kOther},    {'I', 8, FieldKind::kOther},
+      {'T', 4, FieldKind::kOther},      {'M', 10, FieldKind::kOther},    {'c', 5, FieldKind::kOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << int{c.width});
+    EXPECT_EQ(KindOf(MakeField("F", c.type, c.width)), c.kind);
+    EXPECT_EQ(IsBinary(c.kind), c.kind >= FieldKind::kInteger && c.kind <= FieldKind::kTimestamp);
+  }
 }
 
 // ---- the chunk loop ----------------------------------------------------------
@@ -116,7 +167,7 @@ LoopResult ConvertAll(const std::string& table, Layout layout = Layout::kPacked)
   DbfHeader header = ReadTableHeader(in);
   FieldList fields;
   uint64_t offset = 0;
-  EXPECT_TRUE(ReadFieldDescriptors(in, &fields, &offset));
+  EXPECT_TRUE(ReadFieldDescriptors(in, header, &fields, &offset));
   DataArea area(in, header, offset);
   in.reads = 0;
   MemoryOutput out;

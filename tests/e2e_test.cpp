@@ -339,7 +339,7 @@ TEST_F(Tool, ManPageAndReadmeAgree) {
     EXPECT_NE(man.find(message), std::string::npos) << message;
   }
   const std::string help = Run({"--help"}).out;
-  for (const char* option : {"--aligned", "--help", "-h", "--version"}) {
+  for (const char* option : {"--aligned", "--codepage", "--help", "-h", "--version"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(help.find(option), std::string::npos);
     std::string in_man(option);
@@ -411,6 +411,63 @@ TEST_F(Tool, Utf8TerminalGetsUtf8Texts) {
   EXPECT_EQ(RunOnTerminal({"\xE9.dbf"}, dir_.path(), "C.UTF-8"),
             std::string(msg::kGuardOpen) + "\xE9.dbf" + msg::kGuardClose + "File not found\r\n");
   EXPECT_EQ(RunOnTerminal({"p.dbf", "p.dat", "p.sql"}, dir_.path(), "C"), kDone);
+}
+
+// Which code page the table's text is in: what its header says (language
+// driver 0xC9: Windows-1251, copied as it is), or what --codepage says.
+TEST_F(Tool, CodePageOfTheText) {
+  const std::string win = "\xC8\xE2\xE0\xED \xB9";  // "Иван №" in Windows-1251
+  const std::string dos = Dos("Иван ") + "\xFC";
+  TableBuilder b;
+  b.Field("NAME", 'C', 6);
+  const std::string table866 = TableBuilder(b).Record({dos}).Build();
+  const std::string table1251 = SetByte(TableBuilder(b).Record({win}).Build(), kHeaderLanguageDriver,
+                                        kLanguageDriverWin1251);
+  struct Case {
+    std::string table;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {table866, {}},
+      {table1251, {}},
+      {table866, {"--codepage", "866"}},
+      {table866, {"--codepage=866"}},
+      {table1251, {"--codepage=1251"}},
+      {TableBuilder(b).Record({win}).Build(), {"--codepage", "1251"}},  // no marker: the option decides
+      {SetByte(table866, kHeaderLanguageDriver, kLanguageDriverWin1251), {"--codepage", "866"}},  // a wrong marker
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    Put("t.dbf", c.table);
+    std::vector<std::string> args = {"t.dbf", "t.dat", "t.sql"};
+    args.insert(args.begin() + 1, c.options.begin(), c.options.end());
+    RunResult r = Run(args);
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_EQ(Get("t.dat"), U16(6) + win);
+  }
+}
+
+TEST_F(Tool, UnknownCodePageIsRefusedBeforeAnyFile) {
+  Put("p.dbf", People().Build());
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{"--codepage", "437", "p.dbf", "p.dat", "p.sql"}, "437"},
+      {{"p.dbf", "p.dat", "p.sql", "--codepage=utf8"}, "utf8"},
+      {{"p.dbf", "--codepage=", "p.dat", "p.sql"}, ""},
+      {{"p.dbf", "p.dat", "p.sql", "--codepage"}, ""},  // no value at all
+      {{"missing.dbf", "p.dat", "p.sql", "--codepage", "1252"}, "1252"},  // before the table is opened
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.out, Guarded(c.shown, msg::kBadCodepage));
+    EXPECT_EQ(r.code, 99);
+    EXPECT_FALSE(Has("p.dat"));
+    EXPECT_FALSE(Has("p.sql"));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <iconv.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <iostream>
 #include <random>
 
@@ -37,18 +39,22 @@ struct Column {
   char type;
   int width;
   int decimals;
-  // As the aligned layout stores it: a scaled integer of this many bytes, or text.
+  // As the aligned layout stores an N field: a scaled integer of this many bytes, or text.
   int int_bytes() const {
     if (type != 'N' || width < 1 || width > 18 || decimals > width) return 0;
     return width <= 4 ? 2 : width <= 9 ? 4 : 8;
   }
+  bool binary() const { return std::string("I+^YBT@=").find(type) != std::string::npos; }
 };
 
 struct Table {
   std::string name;
   std::vector<Column> columns;
-  std::vector<std::vector<std::string>> cells;     // UTF-8, as written into the table
-  std::vector<std::vector<std::string>> expected;  // as the server shows them (Windows-1251)
+  std::vector<std::vector<std::string>> cells;     // code page 866 bytes, as written into the table
+  std::vector<std::vector<std::string>> expected;  // as the server shows them (connection DOS866)
+  std::vector<std::string> field_names;            // code page 866; F1, F2, ... when empty
+  std::vector<std::string> column_names;           // what the script declares; the field names when empty
+  std::string extra_header;                        // bytes between the descriptors and the records
 };
 
 // The server's text for a scaled integer: sign, digits, the decimal point.
@@ -67,13 +73,66 @@ std::string Decimal(__int128 value, int decimals) {
   return (negative ? "-" : "") + digits;
 }
 
-// One cell: the text that goes into the table and what the server must show.
+std::string Le(uint64_t v, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+  return out;
+}
+
+// One cell: the bytes that go into the table and what the server must show.
 std::pair<std::string, std::string> Cell(const Column& c, std::mt19937& rng) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  static const std::vector<std::string> letters = {
+  auto pick64 = [&] { return (uint64_t{rng()} << 32) | rng(); };
+  // Letters and signs that both code page 866 and Windows-1251 have: what the
+  // tool translates, the server translates back for a DOS866 connection.
+  static const std::vector<std::string> letters = [] {
+    std::vector<std::string> v = {
       "а", "б", "в", "г", "д", "е", "ё", "ж", "з", "и", "й", "к", "л", "м", "н", "о", "п", "р", "с", "т",
       "у", "ф", "х", "ц", "ч", "ш", "щ", "ъ", "ы", "ь", "э", "ю", "я", "А", "Б", "Ё", "Ж", "Я", "Щ", "Ю",
-      "a", "z", "Q", "0", "9", " ", ".", "-", "'", "\"", "#"};
+      "a", "z", "Q", "0", "9", " ", ".", "-", "'", "\"", "#", "№", "·", "¤", "\u00A0", "°"};
+    for (std::string& l : v) l = Convert(l, "CP866");
+    return v;
+  }();
+  switch (c.type) {
+    case 'I':
+    case '+': {
+      const int32_t v = static_cast<int32_t>(rng());
+      return {Le(static_cast<uint32_t>(v), 4), std::to_string(v)};
+    }
+    case '^': {
+      const int64_t v = static_cast<int64_t>(pick64());
+      return {Le(static_cast<uint64_t>(v), 8), std::to_string(v)};
+    }
+    case 'Y': {
+      const int64_t v = static_cast<int64_t>(pick64() % 2000000000000000ull) - 1000000000000000LL;
+      return {Le(static_cast<uint64_t>(v), 8), Decimal(v, 4)};
+    }
+    case 'B': {
+      // Sixteenths: exact in a double and in NUMERIC(18,4), which the select casts to.
+      const int64_t sixteenths = pick(2000001) - 1000000;
+      const double v = static_cast<double>(sixteenths) / 16;
+      uint64_t bits;
+      std::memcpy(&bits, &v, 8);
+      return {Le(bits, 8), Decimal(sixteenths * 625, 4)};
+    }
+    case 'T':
+    case '@':
+    case '=': {
+      if (pick(5) == 0) return {std::string(8, pick(2) ? '\0' : ' '), ""};
+      const uint32_t day = 2400000 + static_cast<uint32_t>(pick(100000));
+      const uint32_t ms = static_cast<uint32_t>(rng() % 86400000u);
+      // The date of the day number, by the civil calendar from 1858-11-17 (day 2400001).
+      const std::time_t t = static_cast<std::time_t>((static_cast<int64_t>(day) - 2440588) * 86400);
+      std::tm tm{};
+      gmtime_r(&t, &tm);
+      char text[64];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02u:%02u:%02u.%03u", tm.tm_year + 1900, tm.tm_mon + 1,
+                    tm.tm_mday, ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+      return {Le(day, 4) + Le(ms, 4), text};
+    }
+    default:
+      break;
+  }
   const int bytes = c.int_bytes();
   if (bytes > 0) {
     if (pick(8) == 0) return {"", Decimal(-1, c.decimals)};  // blank: -1
@@ -108,27 +167,23 @@ std::pair<std::string, std::string> Cell(const Column& c, std::mt19937& rng) {
     case 'D': text = pick(5) ? std::to_string(19000101 + pick(1200) * 100 + pick(28)) : ""; break;
     case 'N': text = std::to_string(pick(2000000) - 1000000).substr(0, static_cast<size_t>(c.width)); break;
     default: {
-      int n = c.width ? pick(c.width + 1) : 0;
-      int used = 0;
-      while (used < n) {
-        const std::string& l = letters[static_cast<size_t>(pick(static_cast<int>(letters.size())))];
-        text += l;
-        ++used;
-      }
+      const int n = c.width ? pick(c.width + 1) : 0;
+      for (int used = 0; used < n; ++used)
+        text += letters[static_cast<size_t>(pick(static_cast<int>(letters.size())))];
     }
   }
   // The stored text is the whole field: blank-padded to its width (numbers
   // to the left, everything else to the right).
-  std::string pad(static_cast<size_t>(c.width) - Convert(text, "CP866").size(), ' ');
-  return {text, Convert(c.type == 'N' ? pad + text : text + pad, "CP1251")};
+  std::string pad(static_cast<size_t>(c.width) - text.size(), ' ');
+  return {text, c.type == 'N' ? pad + text : text + pad};
 }
 
 Table RandomTable(const std::string& name, std::mt19937& rng, int columns, int rows) {
-  Table t{name, {}, {}, {}};
+  Table t{name, {}, {}, {}, {}, {}, {}};
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   for (int i = 0; i < columns; ++i) {
     Column c{};
-    switch (pick(6)) {
+    switch (pick(8)) {
       case 0: case 1: c = {'C', pick(255), 0}; break;
       case 2: case 3: {
         int w = 1 + pick(20);
@@ -136,16 +191,25 @@ Table RandomTable(const std::string& name, std::mt19937& rng, int columns, int r
         break;
       }
       case 4: c = {'L', 1, 0}; break;
-      default: c = {'D', 8, 0};
+      case 5: c = {'D', 8, 0}; break;
+      case 6: {
+        const char binary[] = {'I', '+', '^', 'Y', 'B', 'T'};
+        const char type = binary[pick(6)];
+        c = {type, type == 'I' || type == '+' ? 4 : 8, type == 'Y' ? 4 : 0};
+        break;
+      }
+      default: c = {'C', 1 + pick(30), 0};
     }
     if (pick(30) == 0) c = {'C', 0, 0};
     t.columns.push_back(c);
   }
+  // Clipper's and FoxPro's bytes between the descriptors and the records.
+  if (pick(3) == 0) t.extra_header = pick(2) ? std::string(1, '\0') : std::string(263, '\0');
   for (int r = 0; r < rows; ++r) {
     std::vector<std::string> in, out;
     for (const Column& c : t.columns) {
-      auto [text, shown] = Cell(c, rng);
-      in.push_back(text);
+      auto [bytes, shown] = Cell(c, rng);
+      in.push_back(bytes);
       out.push_back(shown);
     }
     t.cells.push_back(in);
@@ -154,15 +218,27 @@ Table RandomTable(const std::string& name, std::mt19937& rng, int columns, int r
   return t;
 }
 
+std::string FieldName(const Table& t, size_t i) {
+  return i < t.field_names.size() ? t.field_names[i] : "F" + std::to_string(i + 1);
+}
+std::string ColumnName(const Table& t, size_t i) {
+  return i < t.column_names.size() ? t.column_names[i] : FieldName(t, i);
+}
+
 std::string BuildTable(const Table& t) {
   TableBuilder b;
   for (size_t i = 0; i < t.columns.size(); ++i)
-    b.Field("F" + std::to_string(i + 1), t.columns[i].type, static_cast<uint8_t>(t.columns[i].width),
+    b.Field(FieldName(t, i), t.columns[i].type, static_cast<uint8_t>(t.columns[i].width),
             static_cast<uint8_t>(t.columns[i].decimals));
-  for (const auto& row : t.cells) {
-    std::vector<std::string> values;
-    for (const auto& v : row) values.push_back(Convert(v, "CP866"));
-    b.Record(values);
+  b.ExtraHeaderBytes(t.extra_header);
+  for (size_t r = 0; r < t.cells.size(); ++r) {
+    std::string record = " ";
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+      const Column& c = t.columns[i];
+      if (c.binary()) record += t.cells[r][i];
+      else record += RecordBytes({{"", c.type, static_cast<uint8_t>(c.width)}}, {t.cells[r][i]}).substr(1);
+    }
+    b.RawRecord(record);
   }
   return b.Build();
 }
@@ -229,8 +305,13 @@ class Firebird : public testing::Test {
       ASSERT_EQ(r.code, 0) << t.name << ": " << r.out << r.err;
       std::string select = "SELECT '" + t.name + "|'";
       for (size_t c = 0; c < t.columns.size(); ++c) {
-        std::string col = "\"F" + std::to_string(c + 1) + "\"";
-        select += " || " + (t.columns[c].int_bytes() ? "cast(" + col + " as varchar(40))" : col) + " || '|'";
+        const std::string col = "\"" + ColumnName(t, c) + "\"";
+        const char type = t.columns[c].type;
+        std::string value = col;
+        if (t.columns[c].int_bytes() || std::string("I+^Y").find(type) != std::string::npos)
+          value = "cast(" + col + " as varchar(40))";
+        if (type == 'B') value = "cast(cast(" + col + " as numeric(18,4)) as varchar(40))";
+        select += " || " + value + " || '|'";
       }
       sql += "INPUT '" + script + "';\nCOMMIT;\n" + select + " FROM et;\nCOMMIT;\nDROP TABLE et;\nCOMMIT;\n";
     }
@@ -238,7 +319,7 @@ class Firebird : public testing::Test {
     const fs::path output = dir_.path() / ("out-" + charset + ".txt");
     WriteFile(input, sql);
     std::string command = "FIREBIRD='" + root_.string() + "' FIREBIRD_LOCK='" + (dir_.path() / "lock").string() +
-                          "' '" + isql_ + "' -q -b -ch WIN1251 -i '" + input.string() + "' > '" + output.string() +
+                          "' '" + isql_ + "' -q -b -ch DOS866 -i '" + input.string() + "' > '" + output.string() +
                           "' 2>&1";
     int status = std::system(command.c_str());
     const std::string out = ReadFile(output);
@@ -263,7 +344,7 @@ class Firebird : public testing::Test {
         size_t end = line.find('|', pos);
         ASSERT_NE(end, std::string::npos) << t.name << " row " << row + 1 << ": line cut short";
         ASSERT_EQ(line.substr(pos, end - pos), t.expected[row][c])
-            << t.name << " row " << row + 1 << " column F" << c + 1 << " (" << t.columns[c].type
+            << t.name << " row " << row + 1 << " column " << c + 1 << " (" << t.columns[c].type
             << t.columns[c].width << "," << t.columns[c].decimals << ") in a " << charset << " database";
         pos = end + 1;
         ++*values;
@@ -283,9 +364,9 @@ class Firebird : public testing::Test {
 TEST_F(Firebird, ReadsBackEveryValue) {
   std::vector<Table> tables;
   // The example: NAME C(5), AGE N(3,0), SUM N(8,2).
-  Table example{"example", {{'C', 5, 0}, {'N', 3, 0}, {'N', 8, 2}}, {}, {}};
-  example.cells = {{"Иван", "42", "12.50"}, {"ABCDE", "7", "-99.99"}};
-  example.expected = {{Convert("Иван ", "CP1251"), "42", "12.50"}, {"ABCDE", "7", "-99.99"}};
+  Table example{"example", {{'C', 5, 0}, {'N', 3, 0}, {'N', 8, 2}}, {}, {}, {}, {}, {}};
+  example.cells = {{Convert("Иван", "CP866"), "42", "12.50"}, {"ABCDE", "7", "-99.99"}};
+  example.expected = {{Convert("Иван ", "CP866"), "42", "12.50"}, {"ABCDE", "7", "-99.99"}};
   tables.push_back(example);
 
   std::mt19937 rng(4242);
@@ -293,6 +374,28 @@ TEST_F(Firebird, ReadsBackEveryValue) {
     tables.push_back(RandomTable("t" + std::to_string(columns), rng, columns, 1 + static_cast<int>(rng() % 40)));
   tables.push_back(RandomTable("empty", rng, 12, 0));
   tables.push_back(RandomTable("many", rng, 6, 5000));
+
+  // Every binary type, a Clipper header, one name twice and a Cyrillic name.
+  Table writers = RandomTable("writers", rng, 0, 0);
+  writers.columns = {{'I', 4, 0}, {'+', 4, 0}, {'^', 8, 0}, {'Y', 8, 4}, {'B', 8, 0}, {'T', 8, 0},
+                     {'@', 8, 0}, {'=', 8, 0}, {'C', 10, 0}, {'N', 6, 2}, {'C', 3, 0}};
+  const std::string cyrillic = Convert("ИМЯ", "CP866");
+  writers.field_names = {"Point_ID", "AUTO", "BIG", "MONEY", "DBL", "TS1", "TS2", "TS3", cyrillic, "Point_ID",
+                         "Point_ID_2"};
+  writers.column_names = {"Point_ID", "AUTO", "BIG", "MONEY", "DBL", "TS1", "TS2", "TS3", cyrillic, "Point_ID_3",
+                          "Point_ID_2"};
+  writers.extra_header = std::string(1, '\0');
+  for (int r = 0; r < 50; ++r) {
+    std::vector<std::string> in, out;
+    for (const Column& c : writers.columns) {
+      auto [bytes, shown] = Cell(c, rng);
+      in.push_back(bytes);
+      out.push_back(shown);
+    }
+    writers.cells.push_back(in);
+    writers.expected.push_back(out);
+  }
+  tables.push_back(writers);
 
   long rows = 0, values = 0;
   for (const char* charset : {"NONE", "UTF8"}) {

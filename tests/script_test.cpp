@@ -105,4 +105,54 @@ TEST(WriteTableScript, WritesTheTextInOneWrite) {
   EXPECT_EQ(out.writes, 1);
 }
 
+TEST(TableScript, BinaryTypesAndFloat) {
+  FieldList fields = {MakeField("I", 'I', 4),     MakeField("P", '+', 4), MakeField("G", '^', 8),
+                      MakeField("Y", 'Y', 8, 4),  MakeField("B", 'B', 8), MakeField("T", 'T', 8),
+                      MakeField("F", 'F', 10, 3), MakeField("M", 'B', 10)};
+  EXPECT_EQ(TableScript(fields, "d", Layout::kAligned),
+            "Create table et\r\nExternal File 'd' (\r\n"
+            "  \"I\"            INTEGER,\r\n"
+            "  \"P\"            INTEGER,\r\n"
+            "  \"G\"            BIGINT,\r\n"
+            "  \"Y\"            NUMERIC(18,4),\r\n"
+            "  \"B\"            DOUBLE PRECISION,\r\n"
+            "  \"T\"            VarChar(23) CHARACTER SET WIN1251,\r\n"
+            "  \"F\"            Numeric(10,3),\r\n"
+            "  \"M\"            VarChar(10) CHARACTER SET WIN1251\r\n);\r\n");
+  // The packed layout writes them all like character fields.
+  EXPECT_EQ(TableScript({MakeField("I", 'I', 4), MakeField("F", 'F', 10, 3)}, "d", Layout::kPacked),
+            "Create table et\r\nExternal File 'd' (\r\n"
+            "  \"I\"            VarChar(4),\r\n"
+            "  \"F\"            VarChar(10)\r\n);\r\n");
+}
+
+TEST(ColumnNames, SecondAndLaterUsesOfANameGetTheFirstFreeSuffix) {
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> columns;
+  };
+  const Case cases[] = {
+      {{"Point_ID", "X", "Point_ID"}, {"Point_ID", "X", "Point_ID_2"}},
+      {{"A", "A", "A"}, {"A", "A_2", "A_3"}},
+      {{"A", "A_2", "A"}, {"A", "A_2", "A_3"}},  // _2 is taken by a column of its own
+      {{"A", "A", "A_2"}, {"A", "A_3", "A_2"}},
+      {{" A ", "A"}, {"A", "A_2"}},              // names are compared trimmed
+      {{"a", "A"}, {"a", "A"}},                  // quoted names differ by case
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.names));
+    FieldList fields;
+    for (const std::string& n : c.names) fields.push_back(MakeField(n, 'C', 1));
+    EXPECT_EQ(ColumnNames(fields, Layout::kPacked), c.columns);
+  }
+  // Only columns count: a logical field has none in the packed layout.
+  FieldList fields = {MakeField("A", 'L', 1), MakeField("A", 'C', 1)};
+  EXPECT_EQ(ColumnNames(fields, Layout::kPacked), std::vector<std::string>{"A"});
+  EXPECT_EQ(ColumnNames(fields, Layout::kAligned), (std::vector<std::string>{"A", "A_2"}));
+  EXPECT_EQ(TableScript(fields, "d", Layout::kAligned),
+            "Create table et\r\nExternal File 'd' (\r\n"
+            "  \"A\"            VarChar(1) CHARACTER SET WIN1251,\r\n"
+            "  \"A_2\"          VarChar(1) CHARACTER SET WIN1251\r\n);\r\n");
+}
+
 }  // namespace

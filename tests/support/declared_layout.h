@@ -11,22 +11,24 @@
 
 struct Column {
   bool text;
-  unsigned size;  // VarChar: declared length; Numeric: bytes of the integer
+  unsigned size;  // VarChar: declared length; numbers: bytes of the integer or double
 };
 
 // The columns that a script declares, with the bytes each takes.
 inline std::vector<Column> Declared(const std::string& script, Layout layout) {
   std::vector<Column> columns;
-  std::regex decl(R"(  "[^"]*" +(VarChar\((\d+)\)|Numeric\((\d+),(\d+)\)))");
+  std::regex decl(R"(  "[^"]*" +(VarChar\((\d+)\)|Numeric\((\d+),(\d+)\)|INTEGER|BIGINT|NUMERIC\(18,4\)|DOUBLE PRECISION))");
   for (auto it = std::sregex_iterator(script.begin(), script.end(), decl); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     if (m[2].matched) {
       columns.push_back({true, static_cast<unsigned>(std::stoi(m[2]))});
-    } else {
+    } else if (m[3].matched) {
       unsigned width = static_cast<unsigned>(std::stoi(m[3]));
       unsigned bytes = width <= 4 ? 2 : 4;
       if (layout == Layout::kAligned && width > 9) bytes = 8;
       columns.push_back({false, bytes});
+    } else {
+      columns.push_back({false, m[1] == "INTEGER" ? 4u : 8u});
     }
   }
   return columns;
