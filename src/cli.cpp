@@ -51,7 +51,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   std::vector<std::string> positional;
   bool options = true;
-  auto refuse = [&](const std::string& arg, const char* message) {
+  auto refuse = [&](const std::string& arg, const std::string& message) {
     if (!cl.refused) cl.refused = CommandLine::Refusal{arg, message};
   };
   for (size_t i = 0; i < args.size(); ++i) {
@@ -78,6 +78,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     else if (value_of("--codepage", &value)) {
       if (value == "866" || value == "1251") cl.codepage = std::stoi(value);
       else refuse(value, msg::kBadCodepage);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      refuse(arg, std::string(msg::kUnknownOption) + " --aligned, --codepage N, --help, -h, --version, --.");
     } else {
       positional.push_back(arg);
     }

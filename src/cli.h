@@ -7,7 +7,8 @@
 // positional, in order. A missing positional argument reads as the empty
 // string; extra ones are ignored. A value that is not allowed leaves the
 // argument and the reason in `refused`, which the caller reports before it
-// touches any file. Nothing here touches a file.
+// touches any file; so does an argument that starts with '-' before "--" and
+// is no option. Nothing here touches a file.
 #pragma once
 
 #include <optional>
@@ -23,7 +24,7 @@ struct CommandLine {
   int codepage = 0;  // 866 or 1251 when given; 0: as the table says
   struct Refusal {
     std::string argument;
-    const char* message;
+    std::string message;
   };
   std::optional<Refusal> refused;
   std::string table;   // argument 1

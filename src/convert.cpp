@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "messages.h"
 #include "out_buffer.h"
 #include "script.h"
 
@@ -30,6 +31,15 @@ void TableConversion::WriteData(OutputFile& data) {
   size_t count = 0;
   while (area_->NextChunk(&records, &count)) EncodeRecords(records, count, plan, out);
   out.Flush();
+}
+
+const char* TableConversion::Undeclarable() const {
+  if (step_ == Step::kStart) throw std::logic_error("table conversion steps called out of order");
+  if (layout_ == Layout::kPacked) return nullptr;
+  const RecordPlan plan(fields_, header_.RecordLength(), layout_);
+  if (plan.Columns() == 0) return msg::kNoColumns;
+  if (plan.ImageBytes() > kMaxServerRecord) return msg::kRecordTooLong;
+  return nullptr;
 }
 
 CodePage TableConversion::TextCodePage() const {

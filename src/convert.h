@@ -33,6 +33,9 @@ class TableConversion {
 
   const FieldList& Fields() const { return fields_; }
   uint16_t RecordLength() const { return header_.RecordLength(); }
+  // Why the server could not declare this table in the aligned layout: the
+  // message, or nullptr when it can (always in the packed layout).
+  const char* Undeclarable() const;
   // The code page of the table's text: the one given, or the one its header
   // names (Windows-1251 for language driver 0xC9, code page 866 otherwise).
   CodePage TextCodePage() const;

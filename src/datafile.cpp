@@ -157,6 +157,7 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
     max_field_bytes_ = std::max<size_t>(max_field_bytes_, plan.out_bytes);
     fields_.push_back(plan);
   }
+  image_bytes_ = image_pos;
   if (text == CodePage::k866) {
     // Everything but the binary fields is translated.
     uint32_t pos = 0;

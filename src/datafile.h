@@ -28,6 +28,11 @@
 
 enum class Layout { kPacked, kAligned };
 
+// The largest record image the server declares, and the longest external
+// file name it stores.
+constexpr uint64_t kMaxServerRecord = 65535;
+constexpr size_t kMaxExternalFileName = 255;
+
 // The code page of a table's text.
 enum class CodePage { k866, k1251 };
 
@@ -73,6 +78,9 @@ class RecordPlan {
   // Bytes of one converted record.
   uint64_t RecordBytes() const { return record_bytes_; }
   size_t MaxFieldBytes() const { return max_field_bytes_; }
+  // Aligned layout: the size of the server's record image, null flags included.
+  uint64_t ImageBytes() const { return image_bytes_; }
+  size_t Columns() const { return fields_.size(); }
   // The byte ranges of a record to translate from code page 866: none for a
   // Windows-1251 table, the whole record when it holds no binary field.
   struct Span {
@@ -84,6 +92,7 @@ class RecordPlan {
   uint16_t record_length_;
   std::vector<FieldPlan> fields_;
   uint64_t record_bytes_ = 0;
+  uint64_t image_bytes_ = 0;
   size_t max_field_bytes_ = 0;
   std::vector<Span> spans_;
 };

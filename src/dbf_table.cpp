@@ -62,35 +62,31 @@ uint64_t DataOffset(const DbfHeader& header, size_t fields, uint64_t file_size) 
 }
 
 DataArea::DataArea(InputFile& table, const DbfHeader& header, uint64_t data_offset)
-    : table_(table),
-      position_(data_offset),
-      record_length_(header.RecordLength()),
-      // The count is an unsigned field read as signed: a count of 2^31 or more
-      // converts no records. Kept so, because stored data files were made so.
-      records_left_(static_cast<int32_t>(header.RecordCount())) {
+    : table_(table), data_offset_(data_offset), record_length_(header.RecordLength()) {
+  // The count is an unsigned field read as signed: a count of 2^31 or more
+  // converts no records. Kept so, because stored data files were made so.
+  const int32_t count = static_cast<int32_t>(header.RecordCount());
   const uint64_t size = table_.Size();
-  remaining_ = size > data_offset ? size - data_offset : 0;
-  chunk_size_ = std::min<uint64_t>(uint64_t{record_length_} * kRecordsPerChunk, remaining_);
-  if (chunk_size_ > 0) chunk_.reset(new uint8_t[chunk_size_]);
+  // The header's record count may lie either way: only whole records that are
+  // present are converted, and none past the count. The bytes after the last
+  // whole record, the end-of-file marker or a record cut short, are left alone.
+  const uint64_t present = record_length_ > 0 && size > data_offset ? (size - data_offset) / record_length_ : 0;
+  records_ = count > 0 ? std::min<uint64_t>(present, static_cast<uint64_t>(count)) : 0;
+  const uint64_t chunk_records = std::min<uint64_t>(records_, kRecordsPerChunk);
+  if (chunk_records > 0) chunk_.reset(new uint8_t[chunk_records * record_length_]);
+}
+
+size_t DataArea::ReadRecords(uint64_t first, size_t count, uint8_t* buffer) const {
+  const size_t got = table_.ReadAt(data_offset_ + first * record_length_, buffer, count * record_length_);
+  return got / record_length_;
 }
 
 bool DataArea::NextChunk(uint8_t** records, size_t* count) {
-  if (done_) return false;
-  done_ = remaining_ <= chunk_size_;  // this is the last chunk
-  const size_t n = chunk_size_ > 0 ? table_.ReadAt(position_, chunk_.get(), chunk_size_) : 0;
-  if (n == 0) {
-    done_ = true;
-    return false;
-  }
-  position_ += n;
-  remaining_ -= std::min<uint64_t>(n, remaining_);
-  // The header's record count may lie either way: only whole records that are
-  // present are handed out, and none past the count. The bytes after the last
-  // whole record, the end-of-file marker or a record cut short, are read and
-  // left alone.
-  const size_t whole = n / record_length_;
-  *count = records_left_ > 0 ? std::min<size_t>(whole, static_cast<size_t>(records_left_)) : 0;
-  records_left_ -= static_cast<int32_t>(*count);
+  if (next_ >= records_) return false;
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(records_ - next_, kRecordsPerChunk));
+  *count = ReadRecords(next_, want, chunk_.get());
   *records = chunk_.get();
-  return true;
+  // A file that got shorter ends the area here; the caller finds the change.
+  next_ = *count == want ? next_ + want : records_;
+  return *count > 0;
 }

@@ -109,27 +109,36 @@ bool ReadFieldDescriptors(InputFile& table, const DbfHeader& header, FieldList* 
 // otherwise right after the terminator byte.
 uint64_t DataOffset(const DbfHeader& header, size_t fields, uint64_t file_size);
 
-// The data area, handed out in chunks of up to 1000 records read into one
-// buffer that this object owns.
+// The data area: the whole records present, up to the header's record count,
+// read at their own positions (a short read never shifts the records after
+// it) and handed out in chunks of up to 1000 records.
 class DataArea {
  public:
   DataArea(InputFile& table, const DbfHeader& header, uint64_t data_offset);
 
-  // Reads the next chunk. Returns false when the data area is done; otherwise
-  // *records points at the chunk and *count is the number of whole records in
-  // it that lie within the header's record count (possibly 0). The pointer is
-  // good until the next call, and the caller may change the bytes.
+  // How many records there are to convert, worked out once when the area is
+  // set up: the header's count (read as signed: 2^31 and more is none), at
+  // most the whole records that the file holds.
+  uint64_t Records() const { return records_; }
+  uint16_t RecordLength() const { return record_length_; }
+
+  // Reads records [first, first + count) into `buffer` (count * record length
+  // bytes); returns how many whole records it got, fewer only when the file
+  // has become shorter since the set-up.
+  size_t ReadRecords(uint64_t first, size_t count, uint8_t* buffer) const;
+
+  // The next chunk into the area's own buffer: false when every record has
+  // been handed out; otherwise *records points at the chunk and *count is the
+  // number of whole records in it. The pointer is good until the next call,
+  // and the caller may change the bytes.
   bool NextChunk(uint8_t** records, size_t* count);
   void Release() { chunk_.reset(); }
-  uint16_t RecordLength() const { return record_length_; }
 
  private:
   InputFile& table_;
-  uint64_t position_;
-  uint64_t remaining_;
-  size_t chunk_size_;
-  std::unique_ptr<uint8_t[]> chunk_;
+  uint64_t data_offset_;
   uint16_t record_length_;
-  int32_t records_left_;
-  bool done_ = false;
+  uint64_t records_ = 0;
+  uint64_t next_ = 0;  // the first record of the next chunk
+  std::unique_ptr<uint8_t[]> chunk_;
 };

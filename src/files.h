@@ -5,7 +5,11 @@
 //   file behind it, opened read-only (the table is never written). Tests and
 //   the fuzzer put bytes in memory behind the same interface.
 // - OutputFile writes whole buffers: WriteAll writes every byte or throws (a
-//   write that takes nothing is "Disk full"). OutputTarget is the real file.
+//   write that takes nothing is "Disk full"). OutputTarget is the real file:
+//   a regular file is written to a new temporary file beside its final target
+//   and takes its name only in Commit(); until then whatever stood under the
+//   name stays as it was, and an output destroyed uncommitted removes its
+//   temporary file. Devices and FIFOs are written directly.
 // - Each file object owns its handle: the destructor closes it and ignores
 //   errors (that only happens after an earlier failure); Close() reports a
 //   failed close. Every failure is an InOutError naming the file.
@@ -48,6 +52,8 @@ struct FileId {
 
 // The identity of the file a path names, if it exists.
 bool LookupFile(const std::string& path, FileId* id);
+// The identity of what standard output writes to.
+FileId StandardOutputId();
 
 class TableFile : public InputFile {
  public:
@@ -61,6 +67,13 @@ class TableFile : public InputFile {
   size_t ReadAt(uint64_t pos, void* buf, size_t n) override;
   uint64_t Size() override;
   FileId Id() const;
+  // The file's size and modification time, to tell whether it changed.
+  struct Stamp {
+    uint64_t size = 0;
+    int64_t modified = 0;  // in the system's finest unit
+    bool operator==(const Stamp& o) const { return size == o.size && modified == o.modified; }
+  };
+  Stamp CurrentStamp() const;
   void Close();
 
  private:
@@ -72,23 +85,31 @@ class TableFile : public InputFile {
 
 class OutputTarget : public OutputFile {
  public:
-  // Creates the file or opens an existing one for writing without cutting it;
-  // call Truncate() once the caller knows it may replace the contents.
+  // Opens the output named `path`. A name that does not exist yet, or leads
+  // to a regular file (through symbolic links: the link's target), gets a new
+  // temporary file in the folder of that target. Anything else is opened for
+  // writing as it is.
   static std::unique_ptr<OutputTarget> Open(const std::string& path);
   ~OutputTarget() override;
   OutputTarget(const OutputTarget&) = delete;
   OutputTarget& operator=(const OutputTarget&) = delete;
 
   void WriteAll(const void* buf, size_t n) override;
-  void Truncate();
+  // The identity of what is written: the temporary file, or the device.
   FileId Id() const;
-  void Close();
+  // Closes the output; a temporary file then replaces the target under its
+  // name, keeping the permission bits of the file it replaces.
+  void Commit();
 
  private:
   OutputTarget(OsHandle h, std::string path) : handle_(h), path_(std::move(path)) {}
   OsHandle handle_;
   bool open_ = true;
-  std::string path_;
+  std::string path_;    // the name as given, for messages
+  std::string target_;  // the final target, when written through a temporary file
+  std::string temp_;    // the temporary file, until committed
+  bool keep_mode_ = false;
+  unsigned mode_ = 0;   // permission bits the committed file gets
 };
 
 // The one write loop, for files and the console alike: writes all n bytes to

@@ -17,6 +17,11 @@ inline constexpr char kSameAsData[] = "Файл совпадает с резул
 inline constexpr char kDone[] = "! Процесс завершен.";
 inline constexpr char kOutOfMemory[] = "Out of memory";
 inline constexpr char kBadCodepage[] = "Кодовая страница не поддерживается (допустимы 866 и 1251).";
+inline constexpr char kUnknownOption[] = "Неизвестный ключ; допустимы:";  // then the options
+inline constexpr char kNoColumns[] = "? В таблице нет полей: серверу нечего объявить.";
+inline constexpr char kRecordTooLong[] = "? Запись длиннее 65535 байт: сервер не объявит такую таблицу.";
+inline constexpr char kDataNameTooLong[] = "Имя файла данных длиннее 255 байт: сервер его не примет.";
+inline constexpr char kTableChanged[] = "The table changed during the run";
 
 // The guarded-failure line: kGuardOpen, the argument, kGuardClose, the message.
 inline constexpr char kGuardOpen[] = "? \"";

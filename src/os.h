@@ -17,3 +17,12 @@ OsHandle StandardHandle(int fd);
 // Whether the console behind fd shows UTF-8 (a terminal in a UTF-8 locale, or
 // a Windows console set to code page 65001) rather than code page 866.
 bool ConsoleWantsUtf8(int fd);
+
+// Temporary output files that a signal must not leave behind: the handler
+// that SetUpProcess installs calls RemoveTemporaries, which removes every one
+// registered with RemoveFileNow (both safe inside a signal handler). A run has
+// at most two.
+void RegisterTemporary(const std::string& path);
+void UnregisterTemporary(const std::string& path);
+void RemoveTemporaries();
+void RemoveFileNow(const char* path);

@@ -110,35 +110,87 @@ uint64_t TableFile::Size() {
 
 FileId TableFile::Id() const { return IdOfHandle(handle_); }
 
+TableFile::Stamp TableFile::CurrentStamp() const {
+  struct stat st;
+  if (fstat(handle_, &st) != 0) throw ErrorFromOs(errno, path_, false);
+  return {static_cast<uint64_t>(st.st_size), int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+FileId StandardOutputId() { return IdOfHandle(1); }
+
 void TableFile::Close() {
   open_ = false;
   if (::close(handle_) != 0 && errno != EINTR) throw ErrorFromOs(errno, path_, false);
 }
 
+namespace {
+
+mode_t creation_mask = 022;
+
+std::string FolderOf(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
+}
+
+// The file a name finally leads to, following symbolic links (at most 40, as
+// the system does); the name itself when it leads nowhere.
+std::string FinalTarget(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
+    const ssize_t n = readlink(path.c_str(), &link[0], link.size());
+    if (n < 0 || static_cast<size_t>(n) >= link.size()) return path;
+    link.resize(static_cast<size_t>(n));
+    path = link[0] == '/' ? link : FolderOf(path) + "/" + link;
+  }
+  return path;
+}
+
+}  // namespace
+
 std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  struct stat st;
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a FIFO is written as it is (a folder fails here).
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw ErrorFromOs(errno, path, true);
+    return std::unique_ptr<OutputTarget>(new OutputTarget(fd, path));
+  }
+  const std::string target = FinalTarget(path);
+  std::string temp = FolderOf(target) + "/.dbfext-XXXXXX";
+  int fd = mkostemp(&temp[0], O_CLOEXEC);
   if (fd < 0) throw ErrorFromOs(errno, path, true);
-  return std::unique_ptr<OutputTarget>(new OutputTarget(fd, path));
+  RegisterTemporary(temp);
+  std::unique_ptr<OutputTarget> out(new OutputTarget(fd, path));
+  out->target_ = target;
+  out->temp_ = temp;
+  out->mode_ = exists ? (st.st_mode & 07777) : (0666 & ~creation_mask);
+  return out;
 }
 
 OutputTarget::~OutputTarget() {
   if (open_) ::close(handle_);
-}
-
-void OutputTarget::Truncate() {
-  struct stat st;
-  if (fstat(handle_, &st) != 0) throw ErrorFromOs(errno, path_, true);
-  // A file that is empty already is left alone: cutting it anyway would make
-  // ext4 push all that is written to disk at close, as for a replaced file.
-  if (S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(handle_, 0) != 0) throw ErrorFromOs(errno, path_, true);
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    UnregisterTemporary(temp_);
+  }
 }
 
 FileId OutputTarget::Id() const { return IdOfHandle(handle_); }
 
-void OutputTarget::Close() {
+void OutputTarget::Commit() {
+  if (!temp_.empty() && fchmod(handle_, static_cast<mode_t>(mode_)) != 0) throw ErrorFromOs(errno, path_, true);
   open_ = false;
   if (::close(handle_) != 0 && errno != EINTR) throw ErrorFromOs(errno, path_, true);
+  if (temp_.empty()) return;
+  if (rename(temp_.c_str(), target_.c_str()) != 0) throw ErrorFromOs(errno, path_, true);
+  UnregisterTemporary(temp_);
+  temp_.clear();
 }
+
+void RemoveFileNow(const char* path) { ::unlink(path); }
 
 size_t WriteSome(OsHandle h, const void* buf, size_t n, const std::string& path) {
   for (;;) {
@@ -154,8 +206,33 @@ OsHandle StandardHandle(int fd) { return fd; }
 
 bool ConsoleWantsUtf8(int fd) { return locale_is_utf8 && isatty(fd); }
 
+namespace {
+
+// A signal that ends the run removes the temporary outputs first, then ends
+// the process by the same signal, so the caller sees what ended it.
+void EndBySignal(int sig) {
+  RemoveTemporaries();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
+
 void SetUpProcess() {
+  // A reader that went away and a file size limit are write errors to report,
+  // not signals that end the run without a word.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    action.sa_handler = EndBySignal;
+    sigemptyset(&action.sa_mask);
+    // Only if the signal was not ignored when the run began (nohup).
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+  }
+  creation_mask = umask(0);
+  umask(creation_mask);
   const char* set = setlocale(LC_CTYPE, "");
   locale_is_utf8 = set != nullptr && strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   setlocale(LC_CTYPE, "C");

@@ -98,35 +98,86 @@ uint64_t TableFile::Size() {
 
 FileId TableFile::Id() const { return IdOfHandle(handle_); }
 
+TableFile::Stamp TableFile::CurrentStamp() const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle_, &info)) throw LastError(path_, false);
+  return {(uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+          static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                               info.ftLastWriteTime.dwLowDateTime)};
+}
+
 void TableFile::Close() {
   open_ = false;
   if (!CloseHandle(handle_)) throw LastError(path_, false);
 }
 
+namespace {
+
+// The folder part of a name, with its separator; empty for the current folder.
+std::string FolderOf(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\:");
+  return cut == std::string::npos ? "" : path.substr(0, cut + 1);
+}
+
+}  // namespace
+
 std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw LastError(path, true);
-  return std::unique_ptr<OutputTarget>(new OutputTarget(h, path));
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  HANDLE probe = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  bool device = false;
+  if (probe != INVALID_HANDLE_VALUE) {
+    device = GetFileType(probe) != FILE_TYPE_DISK || (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(probe);
+  }
+  if (device) {
+    // A device (NUL, CON) is written as it is (a folder fails here).
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw LastError(path, true);
+    return std::unique_ptr<OutputTarget>(new OutputTarget(h, path));
+  }
+  // A new file beside the target, under a name no other run takes.
+  static unsigned counter = 0;
+  for (;;) {
+    const std::string temp = FolderOf(path) + ".dbfext-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(counter++);
+    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      throw LastError(path, true);
+    }
+    RegisterTemporary(temp);
+    std::unique_ptr<OutputTarget> out(new OutputTarget(h, path));
+    out->target_ = path;
+    out->temp_ = temp;
+    return out;
+  }
 }
 
 OutputTarget::~OutputTarget() {
   if (open_) CloseHandle(handle_);
-}
-
-void OutputTarget::Truncate() {
-  if (GetFileType(handle_) != FILE_TYPE_DISK) return;
-  LARGE_INTEGER zero;
-  zero.QuadPart = 0;
-  if (!SetFilePointerEx(handle_, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) throw LastError(path_, true);
+  if (!temp_.empty()) {
+    DeleteFileA(temp_.c_str());
+    UnregisterTemporary(temp_);
+  }
 }
 
 FileId OutputTarget::Id() const { return IdOfHandle(handle_); }
 
-void OutputTarget::Close() {
+void OutputTarget::Commit() {
   open_ = false;
   if (!CloseHandle(handle_)) throw LastError(path_, true);
+  if (temp_.empty()) return;
+  if (!MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+    throw LastError(path_, true);
+  UnregisterTemporary(temp_);
+  temp_.clear();
 }
+
+void RemoveFileNow(const char* path) { DeleteFileA(path); }
+
+FileId StandardOutputId() { return IdOfHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 size_t WriteSome(OsHandle h, const void* buf, size_t n, const std::string& path) {
   DWORD written = 0;
@@ -146,7 +197,18 @@ bool ConsoleWantsUtf8(int fd) {
   return GetConsoleMode(StandardHandle(fd), &mode) && GetConsoleOutputCP() == CP_UTF8;
 }
 
-void SetUpProcess() {}
+namespace {
+
+// Ctrl-C, Ctrl-Break and the console closing remove the temporary outputs
+// before the process ends.
+BOOL WINAPI EndByConsoleEvent(DWORD) {
+  RemoveTemporaries();
+  return FALSE;  // the default handling ends the process
+}
+
+}  // namespace
+
+void SetUpProcess() { SetConsoleCtrlHandler(EndByConsoleEvent, TRUE); }
 
 std::string RawCommandLine() { return GetCommandLineA(); }
 

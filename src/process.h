@@ -1,8 +1,11 @@
 // What the process needs once, before anything else: main calls SetUpProcess
 // first thing.
 //
-// - SIGPIPE is ignored, so that a reader that went away is a write error to
-//   report, not a signal that ends the run without a word.
+// - SIGPIPE and SIGXFSZ are ignored, so that a reader that went away or a file
+//   size limit is a write error to report, not a signal that ends the run
+//   without a word.
+// - SIGINT, SIGTERM and SIGHUP remove the temporary output files, then end the
+//   run by the same signal.
 // - The locale is looked at once, to know whether a terminal shows UTF-8;
 //   the process itself stays in the "C" locale.
 #pragma once

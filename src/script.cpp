@@ -40,8 +40,14 @@ std::string TypeText(const DbfField& field, const ColumnType& column, Layout lay
 
 std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout) {
   std::vector<std::string> names;
-  for (const DbfField& field : fields)
-    if (ColumnOf(field, layout).kind != ColumnKind::kNone) names.push_back(Trim(field.Name()));
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (ColumnOf(fields[i], layout).kind == ColumnKind::kNone) continue;
+    std::string name = Trim(fields[i].Name());
+    // The server takes no empty name: a layout for it names such a column by
+    // its field's position.
+    if (name.empty() && layout != Layout::kPacked) name = "FIELD_" + std::to_string(i + 1);
+    names.push_back(name);
+  }
   // The server refuses two columns of one name: the second and later get the
   // first suffix _2, _3, ... that no other column has.
   std::set<std::string> taken(names.begin(), names.end());

@@ -20,7 +20,8 @@
 #include "files.h"
 
 // The names of the columns that the layout stores, in order: the field names
-// trimmed, with a second and later use of one name made unique by a suffix.
+// trimmed (an empty one FIELD_n, n its position from 1, except in the packed
+// layout), with a second and later use of one name made unique by a suffix.
 std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout);
 
 // The text of the script; WriteTableScript writes exactly this.

@@ -203,17 +203,17 @@ TEST(DataArea, ChunkBoundaries) {
   struct Case {
     int records;
     bool marker;
-    int reads;  // block reads of the data area, the last one returning nothing included
+    int reads;  // block reads of the data area: whole records only, the marker never
   };
   const Case cases[] = {
-      {999, true, 1},    // one chunk of 99,901 bytes
-      {1000, true, 2},   // 100,000 bytes, then the marker alone
-      {1000, false, 1},  // exactly one chunk, and it is the last
+      {999, true, 1},    // one chunk of 99,900 bytes
+      {1000, true, 1},   // 100,000 bytes; the marker is not read
+      {1000, false, 1},
       {1001, true, 2},
-      {5000, true, 6},   // five full chunks and the marker
+      {5000, true, 5},   // five full chunks
       {5000, false, 5},
-      {0, true, 1},
-      {0, false, 0},     // an empty data area: chunk size 0, nothing is read
+      {0, true, 0},      // no records: nothing is read
+      {0, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.records << " records, marker " << c.marker);
@@ -244,6 +244,33 @@ TEST(DataArea, CountSpreadOverSeveralChunks) {
 TEST(DataArea, DataCutInsideARecordConvertsTheWholeOnesOnly) {
   std::string table = Numbered(10).EofMarker(false).Build();
   EXPECT_EQ(ConvertAll(Cut(table, table.size() - 50)).data, NumberedData(9));
+}
+
+// Records are read at their own positions: a file that got shorter after the
+// set-up ends the area at the last whole record, and never shifts a record.
+TEST(DataArea, FileShorterThanAtSetUpEndsAtTheLastWholeRecord) {
+  class Shrunk : public MemoryInput {
+   public:
+    Shrunk(std::string bytes, uint64_t size) : MemoryInput(std::move(bytes)), size_(size) {}
+    uint64_t Size() override { return size_; }
+
+   private:
+    uint64_t size_;
+  };
+  const std::string table = Numbered(2500).Build();
+  const size_t offset = Numbered(0).DataOffset();
+  Shrunk in(Cut(table, offset + 1500 * 100 + 50), table.size());
+  const DbfHeader header = ReadTableHeader(in);
+  FieldList fields;
+  uint64_t data_offset = 0;
+  ASSERT_TRUE(ReadFieldDescriptors(in, header, &fields, &data_offset));
+  DataArea area(in, header, data_offset);
+  EXPECT_EQ(area.Records(), 2500u);
+  std::string got;
+  uint8_t* records = nullptr;
+  size_t count = 0;
+  while (area.NextChunk(&records, &count)) got.append(reinterpret_cast<char*>(records), count * 100);
+  EXPECT_EQ(got, table.substr(offset, 1500 * 100));
 }
 
 TEST(DataArea, RecordLengthZeroReadsNothing) {

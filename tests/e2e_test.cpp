@@ -251,7 +251,9 @@ TEST_F(Tool, OutOfMemoryEndsWithTheReport) {
   Put("big.dbf", b.Build());
   fs::resize_file(P("big.dbf"), b.DataOffset() + 65535ull * 1000);  // sparse: zero records
   const std::string table = Get("big.dbf");
-  RunResult r = RunTool({"big.dbf", "big.dat", "big.sql"}, dir_.path(), 40LL << 20);
+  RunOptions options;
+  options.limit_as = 40LL << 20;
+  RunResult r = RunTool({"big.dbf", "big.dat", "big.sql"}, dir_.path(), options);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, Report("EOutOfMemory", "Out of memory."));
   EXPECT_EQ(r.code, 1);
@@ -296,7 +298,7 @@ TEST_F(Tool, NamesStandInTheScriptAsTheyWereGiven) {
     // reach it through the runner's code page.
     if (WindowsBuild() && (name[0] == ' ' || name[0] == '\xE9')) continue;
     SCOPED_TRACE(name);
-    RunResult r = Run({"p.dbf", name, "p.sql"});
+    RunResult r = Run({"--", "p.dbf", name, "p.sql"});  // a name may start with '-' after "--"
     EXPECT_EQ(r.out, kDone);
     EXPECT_EQ(Get(name), kPeopleData);
     std::string literal = name == "it's.dat" ? "it''s.dat" : name;
@@ -467,6 +469,60 @@ TEST_F(Tool, UnknownCodePageIsRefusedBeforeAnyFile) {
     EXPECT_EQ(r.code, 99);
     EXPECT_FALSE(Has("p.dat"));
     EXPECT_FALSE(Has("p.sql"));
+  }
+}
+
+TEST_F(Tool, UnknownOptionIsRefusedBeforeAnyFile) {
+  Put("p.dbf", People().Build());
+  const std::string known = std::string(msg::kUnknownOption) + " --aligned, --codepage N, --help, -h, --version, --.";
+  for (const std::string option : {"--algined", "-x", "--", "---"}) {
+    if (option == "--") continue;  // the end of the options, not an option
+    SCOPED_TRACE(option);
+    RunResult r = Run({"p.dbf", "p.dat", "p.sql", option});
+    EXPECT_EQ(r.out, Guarded(option, known));
+    EXPECT_EQ(r.code, 99);
+    EXPECT_FALSE(Has("p.dat"));
+    EXPECT_FALSE(Has("p.sql"));
+  }
+  // A lone "-" and anything after "--" are names.
+  EXPECT_EQ(Run({"--", "p.dbf", "-x", "-"}).out, kDone);
+  EXPECT_TRUE(Has("-x"));
+}
+
+// With --aligned, a table the server cannot declare is refused after the
+// table is read and before any output is made.
+TEST_F(Tool, AlignedRefusesWhatTheServerCannotDeclare) {
+  TableBuilder wide;
+  for (int i = 0; i < 300; ++i) wide.Field("F" + std::to_string(i), 'C', 254);  // 300 * 256 bytes
+  wide.RecordCount(0).EofMarker(false);
+  std::string long_name;
+  while (long_name.size() < 256) long_name += "ab/";
+  long_name += "p.dat";
+  struct Case {
+    const char* name;
+    std::string table;
+    std::string data_name;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"no fields", TableBuilder().Build(), "p.dat", Line(msg::kNoColumns)},
+      {"record image over 65535 bytes", wide.Build(), "p.dat", Line(msg::kRecordTooLong)},
+      {"data file name over 255 bytes", People().Build(), long_name, Guarded(long_name, msg::kDataNameTooLong)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("t.dbf", c.table);
+    RunResult r = Run({"--aligned", "t.dbf", c.data_name, "p.sql"});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.code, 99);
+    EXPECT_FALSE(Has(c.data_name));
+    EXPECT_FALSE(Has("p.sql"));
+    // The packed layout declares no such columns and converts them.
+    if (c.data_name == "p.dat") {
+      EXPECT_EQ(Run({"t.dbf", c.data_name, "p.sql"}).out, kDone);
+      fs::remove(P("p.dat"));
+      fs::remove(P("p.sql"));
+    }
   }
 }
 

@@ -145,6 +145,11 @@ TEST(ColumnNames, SecondAndLaterUsesOfANameGetTheFirstFreeSuffix) {
     for (const std::string& n : c.names) fields.push_back(MakeField(n, 'C', 1));
     EXPECT_EQ(ColumnNames(fields, Layout::kPacked), c.columns);
   }
+  // A name that is empty or all blanks is FIELD_n, n its position, where the
+  // server must read it; the packed layout keeps it as it is.
+  FieldList unnamed = {MakeField("", 'C', 1), MakeField("   ", 'C', 1), MakeField("FIELD_2", 'C', 1)};
+  EXPECT_EQ(ColumnNames(unnamed, Layout::kAligned), (std::vector<std::string>{"FIELD_1", "FIELD_2", "FIELD_2_2"}));
+  EXPECT_EQ(ColumnNames(unnamed, Layout::kPacked), (std::vector<std::string>{"", "_2", "FIELD_2"}));
   // Only columns count: a logical field has none in the packed layout.
   FieldList fields = {MakeField("A", 'L', 1), MakeField("A", 'C', 1)};
   EXPECT_EQ(ColumnNames(fields, Layout::kPacked), std::vector<std::string>{"A"});

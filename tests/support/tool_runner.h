@@ -2,6 +2,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,10 +16,29 @@
 #include <vector>
 
 struct RunResult {
-  int code = -1;
+  int code = -1;    // the exit code, -1 when a signal ended the run
+  int signal = 0;   // the signal that ended the run
   std::string out;
   std::string err;
 };
+
+struct RunOptions {
+  long long limit_as = 0;         // > 0: caps the address space (bytes)
+  long long limit_file_size = 0;  // > 0: caps the size of a file the run writes (bytes)
+  std::vector<std::pair<std::string, std::string>> env;  // set for the run
+  int signal = 0;                 // sent to the run once a file whose name starts
+  std::string signal_when_file;   //   with this appears in its folder
+};
+
+// Waits (up to 20 s) until a file whose name starts with `prefix` is in `dir`.
+inline bool WaitForFile(const std::filesystem::path& dir, const std::string& prefix) {
+  for (int i = 0; i < 20000; ++i) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+    usleep(1000);
+  }
+  return false;
+}
 
 inline std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -59,9 +80,8 @@ inline std::vector<char*> ToolArgv(const std::string& runner, const std::string&
 }
 
 // Runs the tool with `args` in `dir`, standard input closed to /dev/null.
-// `limit_as` > 0 caps the address space (bytes).
 inline RunResult RunTool(const std::vector<std::string>& args, const std::filesystem::path& dir,
-                         long long limit_as = 0) {
+                         const RunOptions& options = {}) {
   const std::filesystem::path out_path = dir / ".stdout";
   const std::filesystem::path err_path = dir / ".stderr";
   std::string tool = ToolPath();
@@ -76,8 +96,14 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::filesy
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (limit_as > 0) {
-      std::string cmd = "ulimit -v " + std::to_string(limit_as / 1024) + " && exec \"$0\" \"$@\"";
+    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+    if (options.limit_file_size > 0) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.limit_file_size);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.limit_as > 0) {
+      std::string cmd = "ulimit -v " + std::to_string(options.limit_as / 1024) + " && exec \"$0\" \"$@\"";
       std::vector<char*> argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
                                  const_cast<char*>(cmd.c_str()), const_cast<char*>(tool.c_str())};
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -89,9 +115,16 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::filesy
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  if (pid > 0 && options.signal != 0) {
+    WaitForFile(dir, options.signal_when_file);
+    kill(pid, options.signal);
+  }
   RunResult r;
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  }
   r.out = ReadFile(out_path);
   r.err = ReadFile(err_path);
   std::filesystem::remove(out_path);
