@@ -1,5 +1,5 @@
-// Fuzz target: the whole conversion of one table held in memory, in both
-// layouts, through the same steps the tool runs on files.
+// Fuzz target: the whole conversion of one table held in memory, in every
+// layout, through the same steps the tool runs on files.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,7 +24,7 @@ void Check(bool ok) {
 
 void ConvertOnce(const std::string& table, Layout layout) {
   MemoryInput in(table);
-  TableConversion conversion(layout);
+  TableConversion conversion(layout, std::nullopt, "T");
   if (conversion.Read(in) != TableConversion::Verdict::kTable) return;
   CountingOutput data;
   MemoryOutput script;
@@ -35,8 +35,14 @@ void ConvertOnce(const std::string& table, Layout layout) {
   const RecordPlan plan(conversion.Fields(), conversion.RecordLength(), layout);
   Check(plan.RecordBytes() == 0 ? data.bytes == 0 : data.bytes % plan.RecordBytes() == 0);
   const std::string& text = script.bytes;
-  Check(text.rfind("Create table et\r\nExternal File 'o''data.dat' (\r\n", 0) == 0);
-  Check(text.size() >= 6 && text.compare(text.size() - 6, 6, "\r\n);\r\n") == 0);
+  if (layout == Layout::kLoad) {
+    Check(text.rfind("Create table \"T_EXT\"\r\nExternal File 'o''data.dat' (\r\n", 0) == 0);
+    const std::string end = "DROP TABLE \"T_EXT\";\r\nCOMMIT;\r\n";
+    Check(text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0);
+  } else {
+    Check(text.rfind("Create table et\r\nExternal File 'o''data.dat' (\r\n", 0) == 0);
+    Check(text.size() >= 6 && text.compare(text.size() - 6, 6, "\r\n);\r\n") == 0);
+  }
   // The script, read back on its own, declares records of exactly the size
   // written. Quotes in names would need a real parser: such tables are left
   // to the checks above.
@@ -52,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string table(reinterpret_cast<const char*>(data), size);
   ConvertOnce(table, Layout::kPacked);
   ConvertOnce(table, Layout::kAligned);
+  ConvertOnce(table, Layout::kLoad);
   return 0;
 }

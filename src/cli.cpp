@@ -47,6 +47,22 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
   }
 }
 
+namespace {
+
+constexpr char kOptionList[] = "--aligned, --codepage N, --load NAME, --help, -h, --version, --.";
+
+// A table name the server takes unquoted: a Latin letter, then letters,
+// digits, '_' and '$', at most 27 characters (31 less the suffix _EXT).
+bool IsTableName(const std::string& name) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (name.empty() || name.size() > 27 || !letter(name[0])) return false;
+  for (char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '$') return false;
+  return true;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   std::vector<std::string> positional;
@@ -78,8 +94,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     else if (value_of("--codepage", &value)) {
       if (value == "866" || value == "1251") cl.codepage = std::stoi(value);
       else refuse(value, msg::kBadCodepage);
+    } else if (value_of("--load", &value)) {
+      if (IsTableName(value)) cl.load = value;
+      else refuse(value, msg::kBadTableName);
     } else if (arg.size() > 1 && arg[0] == '-') {
-      refuse(arg, std::string(msg::kUnknownOption) + " --aligned, --codepage N, --help, -h, --version, --.");
+      refuse(arg, std::string(msg::kUnknownOption) + " " + kOptionList);
     } else {
       positional.push_back(arg);
     }
@@ -110,6 +129,11 @@ void PrintHelp(Console& out) {
       "  --codepage N текст таблицы в кодовой странице N: 866 (DOS) или 1251",
       "               (Windows); без ключа - 1251, если таблица так помечена",
       "               (байт драйвера языка 0xC9), иначе 866",
+      "  --load ИМЯ   загрузка в Firebird одной командой: файл данных для",
+      "               сервера и запрос, который создает таблицу ИМЯ с типами",
+      "               полей, переносит в нее записи (кроме удаленных; пустые",
+      "               значения - NULL) и удаляет внешнюю таблицу ИМЯ_EXT;",
+      "               isql-fb -b -ch DOS866 -i запрос.sql база.fdb",
       "  --aligned    поля на тех смещениях, с которых их читает сервер",
       "               (Firebird 3): NAME C(5), AGE N(3,0), SUM N(8,2) ложатся",
       "               на смещения 0, 8, 12 записи из 16 байт; числа хранятся",

@@ -22,6 +22,7 @@ struct CommandLine {
   bool version = false;
   bool aligned = false;
   int codepage = 0;  // 866 or 1251 when given; 0: as the table says
+  std::string load;  // --load: the permanent table's name
   struct Refusal {
     std::string argument;
     std::string message;

@@ -56,5 +56,10 @@ void TableConversion::ReleaseChunkBuffer() {
 
 void TableConversion::WriteScript(OutputFile& script, const std::string& data_name) {
   Advance(Step::kReleased, Step::kScriptWritten);
-  WriteTableScript(script, fields_, data_name, layout_);
+  if (layout_ == Layout::kLoad) {
+    const std::string text = LoadScript(fields_, data_name, load_table_);
+    script.WriteAll(text.data(), text.size());
+  } else {
+    WriteTableScript(script, fields_, data_name, layout_);
+  }
 }

@@ -20,15 +20,18 @@ class TableConversion {
   enum class Verdict { kTable, kUnsupportedVersion, kNotATable };
 
   // `codepage`, when given, overrides what the table's header says of its text.
-  explicit TableConversion(Layout layout, std::optional<CodePage> codepage = std::nullopt)
-      : layout_(layout), forced_codepage_(codepage) {}
+  // The load layout needs the permanent table's name, `load_table`.
+  explicit TableConversion(Layout layout, std::optional<CodePage> codepage = std::nullopt,
+                           std::string load_table = "")
+      : layout_(layout), forced_codepage_(codepage), load_table_(std::move(load_table)) {}
 
   // Header, field descriptors and the set-up of the data area.
   Verdict Read(InputFile& table);
   // Every record of the table into `data`, chunk by chunk.
   void WriteData(OutputFile& data);
   void ReleaseChunkBuffer();
-  // The Create table statement, with the data file under `data_name`.
+  // The script, with the data file under `data_name`: the Create table
+  // statement, or for a load the whole load.
   void WriteScript(OutputFile& script, const std::string& data_name);
 
   const FieldList& Fields() const { return fields_; }
@@ -46,6 +49,7 @@ class TableConversion {
 
   Layout layout_;
   std::optional<CodePage> forced_codepage_;
+  std::string load_table_;
   Step step_ = Step::kStart;
   DbfHeader header_;
   FieldList fields_;

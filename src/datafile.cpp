@@ -1,7 +1,9 @@
 #include "datafile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -57,11 +59,15 @@ int32_t ParseInt32(const uint8_t* p, const uint8_t* end) {
 uint16_t Alignment(ColumnKind kind) {
   switch (kind) {
     case ColumnKind::kInt32:
-    case ColumnKind::kInteger: return 4;
+    case ColumnKind::kInteger:
+    case ColumnKind::kDate:
+    case ColumnKind::kTimestampBinary: return 4;
     case ColumnKind::kInt64:
     case ColumnKind::kBigInt:
     case ColumnKind::kCurrency:
-    case ColumnKind::kDouble: return 8;
+    case ColumnKind::kDouble:
+    case ColumnKind::kDoubleText: return 8;
+    case ColumnKind::kFlags: return 1;
     default: return 2;  // VarChar's length word, SmallInt
   }
 }
@@ -70,13 +76,18 @@ uint32_t EncodedSize(const ColumnType& column) {
   switch (column.kind) {
     case ColumnKind::kVarChar: return kLengthWord + column.size;
     case ColumnKind::kTimestamp: return kLengthWord + kTimestampTextSize;
-    case ColumnKind::kInt16: return 2;
+    case ColumnKind::kInt16:
+    case ColumnKind::kBoolean: return 2;
     case ColumnKind::kInt32:
-    case ColumnKind::kInteger: return 4;
+    case ColumnKind::kInteger:
+    case ColumnKind::kDate: return 4;
     case ColumnKind::kInt64:
     case ColumnKind::kBigInt:
     case ColumnKind::kCurrency:
-    case ColumnKind::kDouble: return 8;
+    case ColumnKind::kDouble:
+    case ColumnKind::kDoubleText:
+    case ColumnKind::kTimestampBinary: return 8;
+    case ColumnKind::kFlags: return column.size;
     case ColumnKind::kNone: break;
   }
   return 0;
@@ -98,21 +109,30 @@ ColumnType ColumnOf(const DbfField& field, Layout layout) {
       default: return {ColumnKind::kVarChar, width};  // binary types too, copied untranslated
     }
   }
-  // The aligned layout declares every field.
+  // The aligned and load layouts declare every field.
+  const bool load = layout == Layout::kLoad;
   switch (kind) {
     case FieldKind::kNumber:
     case FieldKind::kFloat:
       // The server's NUMERIC takes 1 to 18 digits with no more decimals than
-      // digits; any other number is text.
+      // digits; any other number is text, or a double for a load.
       if (width >= 1 && width <= 18 && field.Decimals() <= width) {
         return {width <= 4 ? ColumnKind::kInt16 : width <= 9 ? ColumnKind::kInt32 : ColumnKind::kInt64, 0};
       }
+      if (load) return {ColumnKind::kDoubleText, 0};
+      break;
+    case FieldKind::kDate:
+      if (load && width == 8) return {ColumnKind::kDate, 0};
+      break;
+    case FieldKind::kLogical:
+      if (load) return {ColumnKind::kBoolean, 0};
       break;
     case FieldKind::kInteger: return {ColumnKind::kInteger, 0};
     case FieldKind::kBigInt: return {ColumnKind::kBigInt, 0};
     case FieldKind::kCurrency: return {ColumnKind::kCurrency, 0};
     case FieldKind::kDouble: return {ColumnKind::kDouble, 0};
-    case FieldKind::kTimestamp: return {ColumnKind::kTimestamp, kTimestampTextSize};
+    case FieldKind::kTimestamp:
+      return load ? ColumnType{ColumnKind::kTimestampBinary, 0} : ColumnType{ColumnKind::kTimestamp, kTimestampTextSize};
     default: break;
   }
   return {ColumnKind::kVarChar, std::max<uint16_t>(width, 1)};  // VarChar(0) can't be declared
@@ -123,7 +143,8 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
   size_t columns = 0;
   for (const DbfField& field : fields)
     if (ColumnOf(field, layout).kind != ColumnKind::kNone) ++columns;
-  uint64_t image_pos = layout == Layout::kAligned ? NullFlagBytes(columns) : 0;
+  const bool load = layout == Layout::kLoad;
+  uint64_t image_pos = layout != Layout::kPacked ? NullFlagBytes(columns + (load ? 1 : 0)) : 0;
   uint64_t start = 1;  // the deletion flag comes first
   std::vector<Span> binary_bytes;  // in record order
   for (const DbfField& field : fields) {
@@ -143,19 +164,22 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
     plan.offset = static_cast<uint32_t>(std::min<uint64_t>(field_start, record_length));
     plan.present = static_cast<uint16_t>(std::min<uint64_t>(record_length - plan.offset, plan.width));
     plan.text_size = column.size;
-    plan.scaled = layout == Layout::kAligned && column.kind >= ColumnKind::kInt16 && column.kind <= ColumnKind::kInt64;
+    plan.scaled = layout != Layout::kPacked && column.kind >= ColumnKind::kInt16 && column.kind <= ColumnKind::kInt64;
     plan.binary = binary;
-    if (layout == Layout::kAligned) {
-      const uint16_t align = Alignment(column.kind);
-      const uint64_t placed = (image_pos + align - 1) / align * align;
-      // The file holds the image from the first column on.
-      plan.gap = fields_.empty() ? 0 : static_cast<uint16_t>(placed - image_pos);
-      image_pos = placed + EncodedSize(column);
-    }
-    plan.out_bytes = plan.gap + EncodedSize(column);
-    record_bytes_ += plan.out_bytes;
-    max_field_bytes_ = std::max<size_t>(max_field_bytes_, plan.out_bytes);
-    fields_.push_back(plan);
+    plan.flag = load ? static_cast<uint16_t>(fields_.size() + 1) : 0;
+    Place(plan, column, layout, &image_pos);
+  }
+  if (load) {
+    // The flag bytes come last, as one CHAR column.
+    FieldPlan flags{};
+    const ColumnType column{ColumnKind::kFlags, static_cast<uint16_t>(fields_.size() + 1)};
+    flags.kind = column.kind;
+    flags.text_size = column.size;
+    has_flags_ = true;
+    Place(flags, column, layout, &image_pos);
+    columns_ = fields_.size() - 1;
+  } else {
+    columns_ = fields_.size();
   }
   image_bytes_ = image_pos;
   if (text == CodePage::k866) {
@@ -167,6 +191,20 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
     }
     if (pos < record_length) spans_.push_back({pos, record_length});
   }
+}
+
+void RecordPlan::Place(FieldPlan plan, const ColumnType& column, Layout layout, uint64_t* image_pos) {
+  if (layout != Layout::kPacked) {
+    const uint16_t align = Alignment(column.kind);
+    const uint64_t placed = (*image_pos + align - 1) / align * align;
+    // The file holds the image from the first column on.
+    plan.gap = fields_.empty() ? 0 : static_cast<uint16_t>(placed - *image_pos);
+    *image_pos = placed + EncodedSize(column);
+  }
+  plan.out_bytes = plan.gap + EncodedSize(column);
+  record_bytes_ += plan.out_bytes;
+  max_field_bytes_ = std::max<size_t>(max_field_bytes_, plan.out_bytes);
+  fields_.push_back(plan);
 }
 
 namespace {
@@ -269,19 +307,31 @@ bool ScaledNumber(const uint8_t* text, size_t n, uint8_t decimals, int64_t lo, i
 
 namespace {
 
-// A numeric field's value in its column's range; -1 when the text is none.
-inline int64_t NumberOf(const FieldPlan& f, const uint8_t* text, int64_t lo, int64_t hi) {
-  if (!f.scaled) return PackedNumber(text, f.present, f.decimals);
-  int64_t value = -1;
-  return ScaledNumber(text, f.present, f.decimals, lo, hi, &value) ? value : -1;
+// A numeric field's value in its column's range; false (and -1) when the text
+// is none.
+inline bool NumberOf(const FieldPlan& f, const uint8_t* text, int64_t lo, int64_t hi, int64_t* value) {
+  if (!f.scaled) {
+    *value = PackedNumber(text, f.present, f.decimals);
+    return true;
+  }
+  if (ScaledNumber(text, f.present, f.decimals, lo, hi, value)) return true;
+  *value = -1;
+  return false;
 }
 
-}  // namespace
+// The field's bytes, with blanks for those past the record's end.
+inline const uint8_t* Padded(const FieldPlan& f, const uint8_t* src, uint8_t* scratch) {
+  if (f.present == f.width) return src;
+  memcpy(scratch, src, f.present);
+  memset(scratch + f.present, kBlank, f.width - f.present);
+  return scratch;
+}
 
-namespace {
-
-// One record whose text is translated already.
-void EncodeRecord(const uint8_t* record, const RecordPlan& plan, OutBuffer& out) {
+// One record whose text is translated already. `flags` has room for the load
+// layout's flag bytes.
+void EncodeRecord(const uint8_t* record, const RecordPlan& plan, uint8_t* flags, OutBuffer& out) {
+  uint8_t scratch[256];
+  if (plan.HasFlags()) flags[0] = record[0] == kRecordDeleted ? kFlagSet : kFlagClear;
   for (const FieldPlan& f : plan.Fields()) {
     uint8_t* p = out.Reserve(f.out_bytes);
     if (f.gap != 0) {
@@ -289,6 +339,8 @@ void EncodeRecord(const uint8_t* record, const RecordPlan& plan, OutBuffer& out)
       p += f.gap;
     }
     const uint8_t* src = record + f.offset;
+    bool empty = false;  // load layout: the value is empty or invalid
+    int64_t number = 0;
     switch (f.kind) {
       case ColumnKind::kVarChar: {
         PutU16(p, f.width);
@@ -300,39 +352,88 @@ void EncodeRecord(const uint8_t* record, const RecordPlan& plan, OutBuffer& out)
         break;
       }
       case ColumnKind::kInt16:
-        PutU16(p, static_cast<uint16_t>(NumberOf(f, src, INT16_MIN, INT16_MAX)));
+        empty = !NumberOf(f, src, INT16_MIN, INT16_MAX, &number);
+        PutU16(p, static_cast<uint16_t>(empty && f.flag ? 0 : number));
         p += 2;
         break;
       case ColumnKind::kInt32:
-        PutU32(p, static_cast<uint32_t>(NumberOf(f, src, INT32_MIN, INT32_MAX)));
+        empty = !NumberOf(f, src, INT32_MIN, INT32_MAX, &number);
+        PutU32(p, static_cast<uint32_t>(empty && f.flag ? 0 : number));
         p += 4;
         break;
       case ColumnKind::kInt64:
-        PutU64(p, static_cast<uint64_t>(NumberOf(f, src, INT64_MIN, INT64_MAX)));
+        empty = !NumberOf(f, src, INT64_MIN, INT64_MAX, &number);
+        PutU64(p, static_cast<uint64_t>(empty && f.flag ? 0 : number));
         p += 8;
         break;
       case ColumnKind::kInteger:
       case ColumnKind::kBigInt:
       case ColumnKind::kCurrency:
-      case ColumnKind::kDouble:
         // Already the server's little-endian form: copied.
-        memcpy(p, src, f.present);
-        if (f.present != f.width) memset(p + f.present, kBlank, f.width - f.present);
+        memcpy(p, Padded(f, src, scratch), f.width);
         p += f.width;
         break;
+      case ColumnKind::kDouble: {
+        // Copied too; a load takes no infinity or NaN (the server would fail
+        // on it), only a number.
+        const uint8_t* bytes = Padded(f, src, scratch);
+        double value;
+        memcpy(&value, bytes, 8);
+        empty = f.flag != 0 && !std::isfinite(value);
+        if (empty) memset(p, 0, 8);
+        else memcpy(p, bytes, 8);
+        p += 8;
+        break;
+      }
       case ColumnKind::kTimestamp: {
-        uint8_t stamp[8];
-        memset(stamp, kBlank, sizeof stamp);
-        memcpy(stamp, src, f.present);
-        const bool any = TimestampText(stamp, reinterpret_cast<char*>(p + kLengthWord));
+        const bool any = TimestampText(Padded(f, src, scratch), reinterpret_cast<char*>(p + kLengthWord));
         if (!any) memset(p + kLengthWord, 0, kTimestampTextSize);
         PutU16(p, any ? kTimestampTextSize : 0);
         p += kLengthWord + kTimestampTextSize;
         break;
       }
+      case ColumnKind::kDoubleText: {
+        double value = 0;
+        empty = !DoubleNumber(src, f.present, &value);
+        uint64_t bits = 0;
+        if (!empty) memcpy(&bits, &value, 8);
+        PutU64(p, bits);
+        p += 8;
+        break;
+      }
+      case ColumnKind::kDate: {
+        int32_t day = 0;
+        empty = !DateValue(src, f.present, &day);
+        PutU32(p, static_cast<uint32_t>(day));
+        p += 4;
+        break;
+      }
+      case ColumnKind::kBoolean: {
+        const uint8_t c = f.present > 0 ? src[0] : kBlank;
+        const bool yes = c == 'T' || c == 't' || c == 'Y' || c == 'y';
+        const bool no = c == 'F' || c == 'f' || c == 'N' || c == 'n';
+        empty = !yes && !no;
+        PutU16(p, yes ? 1 : 0);
+        p += 2;
+        break;
+      }
+      case ColumnKind::kTimestampBinary: {
+        int32_t day = 0;
+        uint32_t time = 0;
+        empty = !TimestampValue(Padded(f, src, scratch), &day, &time);
+        PutU32(p, static_cast<uint32_t>(day));
+        PutU32(p + 4, time);
+        p += 8;
+        break;
+      }
+      case ColumnKind::kFlags:
+        memcpy(p, flags, f.text_size);
+        p += f.text_size;
+        break;
       case ColumnKind::kNone:
         break;
     }
+    if (f.flag != 0) flags[f.flag] = empty ? kFlagSet : kFlagClear;
     out.Commit(p);
   }
 }
@@ -350,17 +451,97 @@ void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBu
     for (size_t i = 0; i < count; ++i)
       for (const RecordPlan::Span& span : spans) TranslateCp866ToWin1251(records + i * length + span.begin, span.end - span.begin);
   }
-  for (size_t i = 0; i < count; ++i) EncodeRecord(records + i * length, plan, out);
+  std::vector<uint8_t> flags(plan.Fields().size() + 1);
+  for (size_t i = 0; i < count; ++i) EncodeRecord(records + i * length, plan, flags.data(), out);
+}
+
+namespace {
+
+constexpr int64_t kFirstDay = 1721426;         // Julian day number of 0001-01-01
+constexpr int64_t kLastDay = 5373484;          // of 9999-12-31
+constexpr int64_t kServerDayZero = 2400001;    // of 1858-11-17, the server's day 0
+constexpr uint32_t kMsPerDay = 86400000;
+
+// The Julian day number and the milliseconds of a timestamp field; false when
+// the field is all zero bytes or blanks, or no time of the years 1 to 9999.
+bool JulianTimestamp(const uint8_t* bytes, int64_t* day, uint32_t* ms) {
+  if (std::all_of(bytes, bytes + 8, [](uint8_t b) { return b == 0 || b == kBlank; })) return false;
+  *day = static_cast<int32_t>(GetU32(bytes));
+  *ms = GetU32(bytes + 4);
+  return *day >= kFirstDay && *day <= kLastDay && *ms < kMsPerDay;
+}
+
+// The Julian day number of a date of the Gregorian calendar.
+int64_t JulianDay(int64_t y, int64_t m, int64_t d) {
+  const int64_t a = (14 - m) / 12;
+  const int64_t yy = y + 4800 - a;
+  const int64_t mm = m + 12 * a - 3;
+  return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
+}  // namespace
+
+bool DateValue(const uint8_t* text, size_t n, int32_t* day) {
+  if (n < 8) return false;
+  int digits[8];
+  for (int i = 0; i < 8; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    digits[i] = text[i] - '0';
+  }
+  for (size_t i = 8; i < n; ++i)
+    if (text[i] != kBlank) return false;
+  const int y = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+  const int m = digits[4] * 10 + digits[5];
+  const int d = digits[6] * 10 + digits[7];
+  static const int kDaysIn[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (y < 1 || m < 1 || m > 12 || d < 1 || d > kDaysIn[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+  *day = static_cast<int32_t>(JulianDay(y, m, d) - kServerDayZero);
+  return true;
+}
+
+bool TimestampValue(const uint8_t* bytes, int32_t* day, uint32_t* time) {
+  int64_t julian;
+  uint32_t ms;
+  if (!JulianTimestamp(bytes, &julian, &ms)) return false;
+  *day = static_cast<int32_t>(julian - kServerDayZero);
+  *time = ms * 10;
+  return true;
+}
+
+bool DoubleNumber(const uint8_t* text, size_t n, double* value) {
+  const uint8_t* p = text;
+  const uint8_t* end = text + n;
+  TrimBounds(p, end);
+  // Only the shape of a number: strtod alone would take "inf", "nan" and hex.
+  char buf[300];
+  size_t len = 0;
+  bool digits = false;
+  const uint8_t* q = p;
+  if (q < end && (*q == '+' || *q == '-')) ++q;
+  for (; q < end && *q >= '0' && *q <= '9'; ++q) digits = true;
+  if (q < end && *q == '.')
+    for (++q; q < end && *q >= '0' && *q <= '9'; ++q) digits = true;
+  if (!digits) return false;
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    ++q;
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    const uint8_t* exponent = q;
+    while (q < end && *q >= '0' && *q <= '9') ++q;
+    if (q == exponent) return false;
+  }
+  if (q != end || static_cast<size_t>(end - p) >= sizeof buf) return false;
+  len = static_cast<size_t>(end - p);
+  memcpy(buf, p, len);
+  buf[len] = '\0';
+  *value = std::strtod(buf, nullptr);
+  return std::isfinite(*value);
 }
 
 bool TimestampText(const uint8_t* bytes, char out[kTimestampTextSize]) {
-  if (std::all_of(bytes, bytes + 8, [](uint8_t b) { return b == 0 || b == kBlank; })) return false;
-  const int64_t day = static_cast<int32_t>(GetU32(bytes));
-  const uint32_t ms = GetU32(bytes + 4);
-  constexpr int64_t kFirstDay = 1721426;  // 0001-01-01
-  constexpr int64_t kLastDay = 5373484;   // 9999-12-31
-  constexpr uint32_t kMsPerDay = 86400000;
-  if (day < kFirstDay || day > kLastDay || ms >= kMsPerDay) return false;
+  int64_t day;
+  uint32_t ms;
+  if (!JulianTimestamp(bytes, &day, &ms)) return false;
   // The Gregorian date of a Julian day number (Fliegel and Van Flandern).
   int64_t l = day + 68569;
   const int64_t n = 4 * l / 146097;

@@ -26,7 +26,10 @@
 #include "dbf_table.h"
 #include "out_buffer.h"
 
-enum class Layout { kPacked, kAligned };
+// kLoad is the aligned layout made for a load into a typed table: every value
+// in the server's own type and a column of flag bytes that says which values
+// are empty and whether the record is deleted.
+enum class Layout { kPacked, kAligned, kLoad };
 
 // The largest record image the server declares, and the longest external
 // file name it stores.
@@ -47,7 +50,17 @@ enum class ColumnKind : uint8_t {
   kCurrency,    //   NUMERIC(18,4),
   kDouble,      //   DOUBLE PRECISION
   kTimestamp,   // VarChar(23): YYYY-MM-DD HH:MM:SS.mmm, or the empty string
+  // The load layout's own: each value flagged when it is empty or invalid.
+  kDoubleText,  // N or F too wide for NUMERIC: DOUBLE PRECISION read from the text
+  kDate,        // D: DATE, the day number since 1858-11-17
+  kBoolean,     // L: SMALLINT 1 or 0
+  kTimestampBinary,  // T, @, =: TIMESTAMP, the day number and ten-thousandths of a second
+  kFlags,       // CHAR(1 + columns) CHARACTER SET OCTETS: the record's flags, last
 };
+
+// The load layout's flag bytes: byte 0 the deletion, byte 1 + i column i.
+constexpr uint8_t kFlagSet = 1;
+constexpr uint8_t kFlagClear = 0;
 
 struct ColumnType {
   ColumnKind kind = ColumnKind::kNone;
@@ -67,6 +80,7 @@ struct FieldPlan {
   uint32_t offset;     // where the field starts in the record (within it)
   bool scaled;         // N field read as a decimal and scaled (aligned layout)
   bool binary;         // bytes copied as they are, never translated
+  uint16_t flag;       // load layout: the flag byte of this column (0: none)
   uint32_t out_bytes;  // gap + encoding
 };
 
@@ -78,9 +92,12 @@ class RecordPlan {
   // Bytes of one converted record.
   uint64_t RecordBytes() const { return record_bytes_; }
   size_t MaxFieldBytes() const { return max_field_bytes_; }
+  // Load layout: the record ends with its flag bytes.
+  bool HasFlags() const { return has_flags_; }
   // Aligned layout: the size of the server's record image, null flags included.
   uint64_t ImageBytes() const { return image_bytes_; }
-  size_t Columns() const { return fields_.size(); }
+  // The columns that hold a field (the load layout's flags not counted).
+  size_t Columns() const { return columns_; }
   // The byte ranges of a record to translate from code page 866: none for a
   // Windows-1251 table, the whole record when it holds no binary field.
   struct Span {
@@ -93,8 +110,13 @@ class RecordPlan {
   std::vector<FieldPlan> fields_;
   uint64_t record_bytes_ = 0;
   uint64_t image_bytes_ = 0;
+  bool has_flags_ = false;
+  size_t columns_ = 0;
   size_t max_field_bytes_ = 0;
   std::vector<Span> spans_;
+
+  // Places a column at the end of the record (aligned for the server's image).
+  void Place(FieldPlan plan, const ColumnType& column, Layout layout, uint64_t* image_pos);
 };
 
 // Encodes `count` records that follow each other (deletion flag first, the
@@ -113,8 +135,19 @@ int32_t PackedNumber(const uint8_t* text, size_t n, uint8_t decimals);
 bool ScaledNumber(const uint8_t* text, size_t n, uint8_t decimals, int64_t lo, int64_t hi,
                   int64_t* value);
 
+// A D field's YYYYMMDD as the server's DATE: days since 1858-11-17; false for
+// blanks and for dates that do not exist or lie outside the years 1 to 9999.
+bool DateValue(const uint8_t* text, size_t n, int32_t* day);
+
 // A timestamp field (Julian day number, then milliseconds since midnight, both
 // 32-bit) as YYYY-MM-DD HH:MM:SS.mmm; false when it is all zero bytes or
 // blanks, or no time of the years 1 to 9999.
 constexpr uint16_t kTimestampTextSize = 23;
 bool TimestampText(const uint8_t* bytes, char out[kTimestampTextSize]);
+// The same as the server's TIMESTAMP: days since 1858-11-17, ten-thousandths
+// of a second since midnight.
+bool TimestampValue(const uint8_t* bytes, int32_t* day, uint32_t* time);
+
+// A number written as text (sign, digits, at most one '.', an exponent),
+// trimmed, as a finite double; false for anything else.
+bool DoubleNumber(const uint8_t* text, size_t n, double* value);

@@ -110,8 +110,8 @@ int Run(const CommandLine& cl) {
   }
   std::optional<CodePage> codepage;
   if (cl.codepage != 0) codepage = cl.codepage == 1251 ? CodePage::k1251 : CodePage::k866;
-  const Layout layout = cl.aligned ? Layout::kAligned : Layout::kPacked;
-  TableConversion conversion(layout, codepage);
+  const Layout layout = !cl.load.empty() ? Layout::kLoad : cl.aligned ? Layout::kAligned : Layout::kPacked;
+  TableConversion conversion(layout, codepage, cl.load);
 
   auto table = Guarded(out, cl.table, [&] { return TableFile::Open(cl.table); });
   if (!table) return kExitReported;
@@ -136,7 +136,11 @@ int Run(const CommandLine& cl) {
     out.Text(why).EndLine();
     return kExitReported;
   }
-  if (layout != Layout::kPacked && cl.data.size() > kMaxExternalFileName) {
+  // A load names the data file by its absolute path: the server resolves a
+  // relative name against its own folder, not the user's.
+  const std::string script_data_name = layout == Layout::kLoad && !Trim(cl.data).empty() ? AbsolutePath(cl.data)
+                                                                                         : cl.data;
+  if (layout != Layout::kPacked && script_data_name.size() > kMaxExternalFileName) {
     PrintRefusal(out, cl.data, msg::kDataNameTooLong);
     return kExitReported;
   }
@@ -162,7 +166,7 @@ int Run(const CommandLine& cl) {
   const KeptFiles keep_for_script = {{table_id, msg::kSameAsTable}, {data_id, msg::kSameAsData}};
   auto script = Guarded(out, cl.script, [&] { return CreateOutput(cl.script, msg::kNoScriptName, keep_for_script); });
   if (!script) return kExitReported;
-  conversion.WriteScript(**script, cl.data);
+  conversion.WriteScript(**script, script_data_name);
   CommitOutput(**script, cl.script, {{table_id, msg::kSameAsTable}});
 
   Console done(to_stdout ? 2 : 1);

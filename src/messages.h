@@ -17,6 +17,8 @@ inline constexpr char kSameAsData[] = "Файл совпадает с резул
 inline constexpr char kDone[] = "! Процесс завершен.";
 inline constexpr char kOutOfMemory[] = "Out of memory";
 inline constexpr char kBadCodepage[] = "Кодовая страница не поддерживается (допустимы 866 и 1251).";
+inline constexpr char kBadTableName[] =
+    "Имя таблицы: латинская буква, затем буквы, цифры, _ и $, не длиннее 27 знаков.";
 inline constexpr char kUnknownOption[] = "Неизвестный ключ; допустимы:";  // then the options
 inline constexpr char kNoColumns[] = "? В таблице нет полей: серверу нечего объявить.";
 inline constexpr char kRecordTooLong[] = "? Запись длиннее 65535 байт: сервер не объявит такую таблицу.";

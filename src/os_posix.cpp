@@ -238,4 +238,15 @@ void SetUpProcess() {
   setlocale(LC_CTYPE, "C");
 }
 
+std::string AbsolutePath(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  std::string folder(4096, '\0');
+  while (getcwd(&folder[0], folder.size()) == nullptr) {
+    if (errno != ERANGE) throw ErrorFromOs(errno, name, false);
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(strlen(folder.c_str()));
+  return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
 std::string ProgramName(const char* argv0) { return BaseNameOf(argv0 ? argv0 : "dbfext"); }

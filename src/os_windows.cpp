@@ -212,6 +212,16 @@ void SetUpProcess() { SetConsoleCtrlHandler(EndByConsoleEvent, TRUE); }
 
 std::string RawCommandLine() { return GetCommandLineA(); }
 
+std::string AbsolutePath(const std::string& name) {
+  const DWORD n = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+  if (n == 0) throw LastError(name, false);
+  std::string full(n, '\0');
+  const DWORD got = GetFullPathNameA(name.c_str(), n, &full[0], nullptr);
+  if (got == 0 || got >= n) throw LastError(name, false);
+  full.resize(got);
+  return full;
+}
+
 std::string ProgramName(const char*) {
   char path[MAX_PATH + 1];
   DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);

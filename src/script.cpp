@@ -11,6 +11,8 @@ constexpr char kLineEnd[] = "\r\n";
 // that the types line up: both kept because users' scripts and stored files
 // compare these bytes.
 constexpr char kTableName[] = "et";
+// A load's external table: the permanent table's name and this.
+constexpr char kExternalSuffix[] = "_EXT";
 constexpr uint16_t kPaddedNameLength = 13;
 
 std::string Doubled(const std::string& s, char quote) {
@@ -23,18 +25,43 @@ std::string Doubled(const std::string& s, char quote) {
 }
 
 std::string TypeText(const DbfField& field, const ColumnType& column, Layout layout) {
-  const std::string charset = layout == Layout::kAligned ? " CHARACTER SET WIN1251" : "";
+  const std::string charset = layout != Layout::kPacked ? " CHARACTER SET WIN1251" : "";
   switch (column.kind) {
     case ColumnKind::kVarChar:
     case ColumnKind::kTimestamp: return " VarChar(" + std::to_string(column.size) + ")" + charset;
     case ColumnKind::kInteger: return " INTEGER";
     case ColumnKind::kBigInt: return " BIGINT";
     case ColumnKind::kCurrency: return " NUMERIC(18,4)";
-    case ColumnKind::kDouble: return " DOUBLE PRECISION";
+    case ColumnKind::kDouble:
+    case ColumnKind::kDoubleText: return " DOUBLE PRECISION";
+    case ColumnKind::kDate: return " DATE";
+    case ColumnKind::kBoolean: return " SMALLINT";
+    case ColumnKind::kTimestampBinary: return " TIMESTAMP";
+    case ColumnKind::kFlags: return " CHAR(" + std::to_string(column.size) + ") CHARACTER SET OCTETS";
     default: break;
   }
   return " Numeric(" + std::to_string(field.Width()) + "," + std::to_string(field.Decimals()) + ")";
 }
+
+// The type of a column of the load's permanent table.
+std::string PermanentType(const DbfField& field, const ColumnType& column) {
+  switch (column.kind) {
+    case ColumnKind::kVarChar: return "VARCHAR(" + std::to_string(column.size) + ") CHARACTER SET WIN1251";
+    case ColumnKind::kInt16:
+    case ColumnKind::kInt32:
+    case ColumnKind::kInt64:
+      return "NUMERIC(" + std::to_string(field.Width()) + "," + std::to_string(field.Decimals()) + ")";
+    case ColumnKind::kBoolean: return "BOOLEAN";
+    default: return TypeText(field, column, Layout::kLoad).substr(1);
+  }
+}
+
+// One column's line: the quoted name padded to 13 characters, then the type.
+std::string ColumnLine(const std::string& name, const std::string& type_text) {
+  return "  \"" + PadRight(Doubled(name, '"') + "\"", ' ', kPaddedNameLength) + type_text;
+}
+
+std::string Quoted(const std::string& name) { return "\"" + Doubled(name, '"') + "\""; }
 
 }  // namespace
 
@@ -64,9 +91,18 @@ std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout) {
   return names;
 }
 
-std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout) {
-  std::string text = std::string("Create table ") + kTableName;
-  text += kLineEnd;
+namespace {
+
+// The flag bytes' column of the load layout and the test of one of its bytes.
+constexpr char kFlagsColumn[] = "DBFEXT$EMPTY";
+std::string FlagIs(uint16_t flag, const char* value) {
+  return "SUBSTRING(\"" + std::string(kFlagsColumn) + "\" FROM " + std::to_string(flag + 1) + " FOR 1) = " + value;
+}
+
+// The Create table ... External File statement, without its line end.
+std::string ExternalTable(const FieldList& fields, const std::string& data_name, Layout layout,
+                          const std::string& table) {
+  std::string text = "Create table " + table + kLineEnd;
   text += "External File '" + Doubled(data_name, '\'') + "' (" + kLineEnd;
   const std::vector<std::string> names = ColumnNames(fields, layout);
   size_t column_index = 0;
@@ -74,12 +110,68 @@ std::string TableScript(const FieldList& fields, const std::string& data_name, L
     const ColumnType column = ColumnOf(field, layout);
     if (column.kind == ColumnKind::kNone) continue;
     if (column_index != 0) text += std::string(",") + kLineEnd;
-    text += "  \"" + PadRight(Doubled(names[column_index++], '"') + "\"", ' ', kPaddedNameLength);
-    text += TypeText(field, column, layout);
+    text += ColumnLine(names[column_index++], TypeText(field, column, layout));
+  }
+  if (layout == Layout::kLoad) {
+    text += std::string(",") + kLineEnd;
+    text += ColumnLine(kFlagsColumn, TypeText(DbfField{}, {ColumnKind::kFlags, static_cast<uint16_t>(names.size() + 1)},
+                                              layout));
   }
   text += kLineEnd;
   text += ");";
-  text += kLineEnd;
+  return text;
+}
+
+}  // namespace
+
+std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout) {
+  return ExternalTable(fields, data_name, layout, kTableName) + kLineEnd;
+}
+
+std::string LoadScript(const FieldList& fields, const std::string& data_path, const std::string& name) {
+  // Quoted, so that names the server reserves (SECOND, USER, ...) are names
+  // too; in capitals, so that the table is named as if unquoted.
+  std::string upper = name;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string table = Quoted(upper);
+  const std::string external = Quoted(upper + kExternalSuffix);
+  const std::string commit = std::string("COMMIT;") + kLineEnd;
+  std::string text = ExternalTable(fields, data_path, Layout::kLoad, external) + kLineEnd + commit;
+
+  const std::vector<std::string> names = ColumnNames(fields, Layout::kLoad);
+  std::string columns, values;
+  text += "CREATE TABLE " + table + " (" + kLineEnd;
+  size_t i = 0;
+  for (const DbfField& field : fields) {
+    const ColumnType column = ColumnOf(field, Layout::kLoad);
+    const std::string& column_name = names[i];
+    const uint16_t flag = static_cast<uint16_t>(++i);
+    if (i > 1) {
+      text += std::string(",") + kLineEnd;
+      columns += ", ";
+      values += std::string(",") + kLineEnd;
+    }
+    text += ColumnLine(column_name, " " + PermanentType(field, column));
+    columns += Quoted(column_name);
+    switch (column.kind) {
+      case ColumnKind::kVarChar: values += "  TRIM(TRAILING FROM " + Quoted(column_name) + ")"; break;
+      case ColumnKind::kInteger:
+      case ColumnKind::kBigInt:
+      case ColumnKind::kCurrency: values += "  " + Quoted(column_name); break;
+      case ColumnKind::kBoolean:
+        values += "  CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL WHEN " + Quoted(column_name) +
+                  " = 1 THEN TRUE ELSE FALSE END";
+        break;
+      default: values += "  CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL ELSE " + Quoted(column_name) + " END";
+    }
+  }
+  text += kLineEnd + std::string(");") + kLineEnd + commit;
+  text += "INSERT INTO " + table + " (" + columns + ")" + kLineEnd;
+  text += "SELECT" + std::string(kLineEnd) + values + kLineEnd;
+  text += "FROM " + external + kLineEnd;
+  text += "WHERE " + FlagIs(0, "X'00'") + ";" + kLineEnd + commit;
+  text += "DROP TABLE " + external + ";" + kLineEnd + commit;
   return text;
 }
 

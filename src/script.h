@@ -30,5 +30,12 @@ std::string TableScript(const FieldList& fields, const std::string& data_name, L
 void WriteTableScript(OutputFile& script, const FieldList& fields, const std::string& data_name,
                       Layout layout);
 
+// The script of a load: the external table NAME_EXT over the data file (in
+// the load layout, named by its absolute path), the permanent table NAME with
+// the server's own types, the INSERT that fills it with the records not
+// marked deleted (empty values as NULL, text without trailing blanks), and
+// the DROP of the external table, each followed by COMMIT.
+std::string LoadScript(const FieldList& fields, const std::string& data_path, const std::string& table);
+
 // S followed by copies of C up to length L; S itself when it is that long already.
 std::string PadRight(const std::string& s, char c, uint16_t length);

@@ -34,11 +34,11 @@ TEST(DataAndScriptAgree, OverRandomTables) {
         values.push_back(type == 'N' ? std::to_string(static_cast<int>(rng() % 2000) - 1000) : "\x80\xA0z");
       b.Record(values);
     }
-    for (Layout layout : {Layout::kPacked, Layout::kAligned}) {
-      SCOPED_TRACE(testing::Message() << "table " << table << (layout == Layout::kAligned ? " aligned" : ""));
+    for (Layout layout : {Layout::kPacked, Layout::kAligned, Layout::kLoad}) {
+      SCOPED_TRACE(testing::Message() << "table " << table << " layout " << static_cast<int>(layout));
       MemoryInput in(b.Build());
       MemoryOutput data, script;
-      TableConversion conversion(layout);
+      TableConversion conversion(layout, std::nullopt, "T");
       ASSERT_EQ(conversion.Read(in), TableConversion::Verdict::kTable);
       conversion.WriteData(data);
       conversion.ReleaseChunkBuffer();
@@ -61,6 +61,7 @@ TEST(DataAndScriptAgree, OverRandomTables) {
         }
         ++column;
       }
+      if (layout == Layout::kLoad) ++column;  // the flag bytes
       EXPECT_EQ(column, columns.size());
     }
   }

@@ -58,4 +58,38 @@ TEST(ParseCommandLine, OptionsStandAnywhereUntilDoubleDash) {
   }
 }
 
+TEST(ParseCommandLine, OptionsWithValues) {
+  struct Case {
+    std::vector<std::string> args;
+    int codepage;
+    std::string load;
+    std::string refused;  // the argument refused, "-" for none
+  };
+  const Case cases[] = {
+      {{"--codepage", "1251", "t"}, 1251, "", "-"},
+      {{"--codepage=866"}, 866, "", "-"},
+      {{"--codepage", "437"}, 0, "", "437"},
+      {{"--codepage"}, 0, "", ""},
+      {{"--load", "people"}, 0, "people", "-"},
+      {{"--load=A$1_b"}, 0, "A$1_b", "-"},
+      {{"--load", std::string(27, 'x')}, 0, std::string(27, 'x'), "-"},
+      {{"--load", std::string(28, 'x')}, 0, "", std::string(28, 'x')},
+      {{"--load", "1abc"}, 0, "", "1abc"},
+      {{"--load", "_abc"}, 0, "", "_abc"},
+      {{"--load", "my table"}, 0, "", "my table"},
+      {{"--load", "\xA8\xAC\xEF"}, 0, "", "\xA8\xAC\xEF"},  // Latin letters only
+      {{"--load="}, 0, "", ""},
+      {{"--algined"}, 0, "", "--algined"},
+      {{"-x", "--load", "1"}, 0, "", "-x"},  // the first refusal is the one reported
+      {{"--", "--load", "1"}, 0, "", "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine cl = ParseCommandLine(c.args);
+    EXPECT_EQ(cl.codepage, c.codepage);
+    EXPECT_EQ(cl.load, c.load);
+    EXPECT_EQ(cl.refused ? cl.refused->argument : "-", c.refused);
+  }
+}
+
 }  // namespace

@@ -432,4 +432,80 @@ TEST(CodePages, TranslatedSpans) {
   EXPECT_EQ(spans(mixed, 6), (Spans{{0, 1}, {5, 6}}));  // cut inside the text field
 }
 
+// ---- the load layout --------------------------------------------------------------
+
+TEST(LoadLayout, DateValue) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t day;  // since 1858-11-17
+  };
+  const Case cases[] = {
+      {"18581117", true, 0},       {"18581116", true, -1},      {"20000101", true, 51544},
+      {"20240229", true, 60369},   {"00010101", true, -678575}, {"99991231", true, 2973483},
+      {"20230229", false, 0},      {"20230230", false, 0},      {"20231301", false, 0},
+      {"20230100", false, 0},      {"00000101", false, 0},      {"        ", false, 0},
+      {"2023 1 5", false, 0},      {"19000229", false, 0},      {"20000229", true, 51603},
+      {"2023010", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int32_t day = 7;
+    EXPECT_EQ(DateValue(reinterpret_cast<const uint8_t*>(c.text), strlen(c.text), &day), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(day, c.day);
+    }
+  }
+}
+
+TEST(LoadLayout, DoubleNumber) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {" 12.5 ", true, 12.5}, {"-0.0625", true, -0.0625}, {"1e3", true, 1000},  {"+.5E-1", true, 0.05},
+      {"5.", true, 5},        {"", false, 0},             {"   ", false, 0},     {".", false, 0},
+      {"inf", false, 0},      {"nan", false, 0},          {"0x10", false, 0},   {"1e", false, 0},
+      {"1e999", false, 0},    {"1 2", false, 0},          {"12345678901234567890123", true, 1.2345678901234568e22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double v = 0;
+    EXPECT_EQ(DoubleNumber(reinterpret_cast<const uint8_t*>(c.text), strlen(c.text), &v), c.ok);
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value);
+    }
+  }
+}
+
+// One record of every kind the load layout has: each value in the server's
+// type at its alignment, and the flag bytes last (deletion first, then one a
+// column: 1 for an empty or invalid value).
+TEST(LoadLayout, RecordWithFlags) {
+  FieldList fields = {MakeField("C", 'C', 3),  MakeField("N", 'N', 5, 1), MakeField("W", 'N', 20),
+                      MakeField("D", 'D', 8),  MakeField("L", 'L', 1),    MakeField("T", 'T', 8),
+                      MakeField("B", 'B', 8)};
+  const std::string nan = U64(0x7FF8000000000000ull);
+  auto record = [&](char flag, const std::string& n, const std::string& w, const std::string& d, char l,
+                    const std::string& t, const std::string& b) {
+    return std::string(1, flag) + "abc" + n + w + d + std::string(1, l) + t + b;
+  };
+  // Null flags 4; C at 4 (5 bytes), N at 12, W at 16, D at 24, L at 28,
+  // T at 32, B at 40, flags (8 bytes) at 48.
+  const std::string full = Convert(fields, record(' ', " 12.5", std::string(18, ' ') + "-2", "20000101", 'y',
+                                                  U32(2451545) + U32(1000), F64(1.5)),
+                                   Layout::kLoad);
+  EXPECT_EQ(Hex(full), Hex(U16(3) + "abc" + std::string(3, '\0') + U32(125) + U64(0xC000000000000000ull) +
+                           U32(51544) + U16(1) + std::string(2, '\0') + U32(51544) + U32(10000) + F64(1.5) +
+                           std::string(8, '\0')));
+  const std::string empty = Convert(fields, record('*', "  abc", std::string(20, ' '), "20230230", '?',
+                                                   std::string(8, '\0'), nan),
+                                    Layout::kLoad);
+  EXPECT_EQ(Hex(empty), Hex(U16(3) + "abc" + std::string(3, '\0') + U32(0) + U64(0) + U32(0) + U16(0) +
+                            std::string(2, '\0') + U64(0) + U64(0) + "\x01" + std::string(1, '\0') +
+                            std::string(6, '\x01')));
+}
+
 }  // namespace

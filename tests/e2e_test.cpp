@@ -341,7 +341,7 @@ TEST_F(Tool, ManPageAndReadmeAgree) {
     EXPECT_NE(man.find(message), std::string::npos) << message;
   }
   const std::string help = Run({"--help"}).out;
-  for (const char* option : {"--aligned", "--codepage", "--help", "-h", "--version"}) {
+  for (const char* option : {"--aligned", "--codepage", "--load", "--help", "-h", "--version"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(help.find(option), std::string::npos);
     std::string in_man(option);
@@ -474,7 +474,8 @@ TEST_F(Tool, UnknownCodePageIsRefusedBeforeAnyFile) {
 
 TEST_F(Tool, UnknownOptionIsRefusedBeforeAnyFile) {
   Put("p.dbf", People().Build());
-  const std::string known = std::string(msg::kUnknownOption) + " --aligned, --codepage N, --help, -h, --version, --.";
+  const std::string known =
+      std::string(msg::kUnknownOption) + " --aligned, --codepage N, --load NAME, --help, -h, --version, --.";
   for (const std::string option : {"--algined", "-x", "--", "---"}) {
     if (option == "--") continue;  // the end of the options, not an option
     SCOPED_TRACE(option);
@@ -523,6 +524,41 @@ TEST_F(Tool, AlignedRefusesWhatTheServerCannotDeclare) {
       fs::remove(P("p.dat"));
       fs::remove(P("p.sql"));
     }
+  }
+}
+
+TEST_F(Tool, LoadNameIsAnIdentifier) {
+  Put("p.dbf", People().Build());
+  for (const std::string& name : {std::string("1people"), std::string("my table"), std::string(28, 'n'),
+                                  std::string(""), std::string("people;drop")}) {
+    if (name.empty() && WindowsBuild()) continue;  // no empty argument there
+    SCOPED_TRACE(name);
+    RunResult r = Run({"--load", name, "p.dbf", "p.dat", "p.sql"});
+    EXPECT_EQ(r.out, Guarded(name, msg::kBadTableName));
+    EXPECT_EQ(r.code, 99);
+    EXPECT_FALSE(Has("p.dat"));
+    EXPECT_FALSE(Has("p.sql"));
+  }
+}
+
+// --load goes with --aligned and --codepage, and names the data file by its
+// absolute path.
+TEST_F(Tool, LoadWithOtherOptions) {
+  Put("p.dbf", People().Build());
+  const std::string folder = WindowsBuild() ? "" : dir_.path().string() + "/";
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--load", "people"}, {"--aligned", "--load=people"},
+        {"--load", "people", "--codepage", "866", "--aligned"}}) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    std::vector<std::string> args = options;
+    for (const char* name : {"p.dbf", "p.dat", "p.sql"}) args.push_back(name);
+    RunResult r = Run(args);
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_EQ(r.code, 0);
+    const std::string script = Get("p.sql");
+    EXPECT_EQ(script.rfind("Create table \"PEOPLE_EXT\"\r\nExternal File '" + folder, 0), 0u) << script;
+    EXPECT_NE(script.find("p.dat' (\r\n"), std::string::npos);
+    EXPECT_NE(script.find("DROP TABLE \"PEOPLE_EXT\";\r\nCOMMIT;\r\n"), std::string::npos);
   }
 }
 

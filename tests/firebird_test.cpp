@@ -13,7 +13,10 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <algorithm>
+#include <map>
 #include <random>
+#include <sstream>
 
 #include "table_builder.h"
 #include "tool_runner.h"
@@ -356,6 +359,19 @@ class Firebird : public testing::Test {
     ASSERT_EQ(table, tables.size()) << "the server gave fewer rows than " << tables[std::min(table, tables.size() - 1)].name << " holds";
   }
 
+  // Runs isql-fb on `input` (against `database` when given) with a DOS866
+  // connection; returns what it printed, failing the test on an error.
+  std::string Isql(const fs::path& input, const std::string& database = "") {
+    const fs::path output = input.string() + ".out";
+    std::string command = "FIREBIRD='" + root_.string() + "' FIREBIRD_LOCK='" + (dir_.path() / "lock").string() +
+                          "' '" + isql_ + "' -q -b -ch DOS866 -i '" + input.string() + "'" +
+                          (database.empty() ? "" : " '" + database + "'") + " > '" + output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string out = ReadFile(output);
+    EXPECT_EQ(status, 0) << input << ": " << out.substr(0, 2000);
+    return out;
+  }
+
   TempDir dir_;
   std::string isql_;
   fs::path root_;
@@ -403,6 +419,199 @@ TEST_F(Firebird, ReadsBackEveryValue) {
     if (HasFatalFailure()) return;
   }
   std::cout << "firebird: " << tables.size() << " tables in 2 databases, " << rows << " rows, " << values
+            << " values compared" << std::endl;
+}
+
+// ---- --load: a typed permanent table in one command --------------------------------
+
+// One field of a table for a load, with how a cell of it is written into the
+// table and what the permanent table must show for it ("<null>" for NULL).
+struct LoadColumn {
+  std::string name;  // code page 866
+  char type;
+  int width;
+  int decimals;
+};
+
+bool pick_deleted(std::mt19937& rng) { return rng() % 7 == 0; }
+
+std::string Padded(const LoadColumn& c, const std::string& text) {
+  if (std::string("I+^YBT@=").find(c.type) != std::string::npos) return text;  // binary: as it is
+  std::string pad(static_cast<size_t>(c.width) - text.size(), ' ');
+  return c.type == 'N' || c.type == 'F' ? pad + text : text + pad;
+}
+
+std::pair<std::string, std::string> LoadCell(const LoadColumn& c, std::mt19937& rng) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::string null = "<null>";
+  switch (c.type) {
+    case 'C':
+    case 'M': {
+      if (c.width == 0 || pick(6) == 0) return {"", ""};  // blank: the empty string
+      Column text_column{'C', c.width, 0};
+      auto [bytes, shown] = Cell(text_column, rng);
+      while (!shown.empty() && shown.back() == ' ') shown.pop_back();  // trailing blanks go
+      return {bytes, shown};
+    }
+    case 'N':
+    case 'F':
+      if (c.width > 18) {  // DOUBLE PRECISION: sixteenths, exact in a double and in NUMERIC(18,4)
+        if (pick(5) == 0) return {pick(2) ? "" : "1e999", null};
+        const int64_t sixteenths = pick(20000001) - 10000000;
+        return {Decimal(sixteenths * 625, 4), Decimal(sixteenths * 625, 4)};
+      } else {
+        switch (pick(6)) {
+          case 0: return {"", null};
+          case 1: return {std::vector<std::string>{"..", "-", "a1", "1-", "1 2"}[static_cast<size_t>(pick(5))], null};
+          default: {
+            Column number{'N', c.width, c.decimals};
+            auto [text, shown] = Cell(number, rng);
+            // A number written within its width always fits its column.
+            return {text, text.empty() ? null : shown};
+          }
+        }
+      }
+    case 'D': {
+      switch (pick(6)) {
+        case 0: return {"", null};
+        case 1: return {"20230230", null};  // no such day
+        case 2: return {"2023 1 5", null};
+        default: {
+          const int y = 1 + pick(9999), m = 1 + pick(12), d = 1 + pick(28);
+          char text[16], shown[16];
+          std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, d);
+          std::snprintf(shown, sizeof shown, "%04d-%02d-%02d", y, m, d);
+          return {text, shown};
+        }
+      }
+    }
+    case 'L': {
+      const char c0 = "TtYyFfNn? "[pick(10)];
+      return {std::string(1, c0), std::string("TtYy").find(c0) != std::string::npos   ? "TRUE"
+                                  : std::string("FfNn").find(c0) != std::string::npos ? "FALSE"
+                                                                                      : null};
+    }
+    case 'B':
+      if (pick(6) == 0) return {Le(0x7FF8000000000000ull, 8), null};  // NaN
+      break;
+    case 'T':
+    case '@':
+    case '=': {
+      Column stamp{c.type, 8, 0};
+      auto [bytes, shown] = Cell(stamp, rng);
+      if (shown.empty()) return {bytes, null};
+      return {bytes, shown + "0"};  // the server shows ten-thousandths
+    }
+    default:
+      break;
+  }
+  Column binary{c.type, c.width, c.decimals};
+  return Cell(binary, rng);
+}
+
+TEST_F(Firebird, LoadsTypedTables) {
+  const std::string cyrillic = Convert("ИМЯ", "CP866");
+  const std::vector<LoadColumn> first = {
+      {"Point_ID", 'N', 5, 0},  {"NAME", 'C', 12, 0},  {cyrillic, 'C', 6, 0},   {"EMPTY", 'C', 0, 0},
+      {"SUM", 'N', 10, 2},      {"SMALL", 'N', 3, 1},  {"WIDE", 'N', 20, 0},    {"FL", 'F', 12, 3},
+      {"BORN", 'D', 8, 0},      {"OK", 'L', 1, 0},     {"I", 'I', 4, 0},        {"AUTO", '+', 4, 0},
+      {"BIG", '^', 8, 0},       {"MONEY", 'Y', 8, 4},  {"DBL", 'B', 8, 0},      {"TS", 'T', 8, 0},
+      {"TS2", '@', 8, 0},       {"TS3", '=', 8, 0},    {"MEMO", 'M', 10, 0},    {"Point_ID", 'C', 3, 0}};
+  const std::vector<std::string> first_columns = {
+      "Point_ID", "NAME", cyrillic, "EMPTY", "SUM", "SMALL", "WIDE", "FL", "BORN", "OK",
+      "I", "AUTO", "BIG", "MONEY", "DBL", "TS", "TS2", "TS3", "MEMO", "Point_ID_2"};
+  const std::vector<LoadColumn> second = {{"CODE", 'N', 4, 0}, {"TITLE", 'C', 30, 0}};
+
+  struct Load {
+    std::string name;
+    std::vector<LoadColumn> columns;
+    std::vector<std::string> column_names;
+    std::vector<std::string> options;
+    std::vector<std::vector<std::string>> expected;  // the rows not deleted
+  };
+  std::mt19937 rng(1313);
+  std::vector<Load> loads = {{"FIRST", first, first_columns, {"--load", "FIRST"}, {}},
+                             {"second", second, {"CODE", "TITLE"}, {"--aligned", "--load=second", "--codepage", "866"}, {}}};
+  for (Load& load : loads) {
+    TableBuilder b;
+    for (const LoadColumn& c : load.columns)
+      b.Field(c.name, c.type, static_cast<uint8_t>(c.width), static_cast<uint8_t>(c.decimals));
+    b.ExtraHeaderBytes(std::string(1, '\0'));  // as Clipper writes it
+    for (int r = 0; r < 300; ++r) {
+      std::string record = pick_deleted(rng) ? "*" : " ";
+      std::vector<std::string> shown;
+      for (const LoadColumn& c : load.columns) {
+        auto [bytes, value] = LoadCell(c, rng);
+        record += Padded(c, bytes);
+        shown.push_back(value);
+      }
+      b.RawRecord(record);
+      if (record[0] == ' ') load.expected.push_back(shown);
+    }
+    WriteFile(dir_.path() / (load.name + ".dbf"), b.Build());
+  }
+
+  long rows = 0, values = 0;
+  for (const char* charset : {"NONE", "UTF8"}) {
+    const std::string database = (dir_.path() / ("load-" + std::string(charset) + ".fdb")).string();
+    WriteFile(dir_.path() / "create.sql",
+              "CREATE DATABASE '" + database + "' USER 'SYSDBA' DEFAULT CHARACTER SET " + charset + ";\n");
+    Isql(dir_.path() / "create.sql");
+    // Two tables into one database, one after the other, each as the user would.
+    for (const Load& load : loads) {
+      std::vector<std::string> args = load.options;
+      for (const char* ext : {".dbf", ".dat", ".sql"}) args.push_back(load.name + ext);
+      RunResult r = RunTool(args, dir_.path());
+      ASSERT_EQ(r.code, 0) << load.name << ": " << r.out << r.err;
+      Isql(dir_.path() / (load.name + ".sql"), database);
+      if (HasFatalFailure()) return;
+    }
+    std::string select = "SET HEADING OFF;\nSELECT COUNT(*) || ' external tables left' FROM RDB$RELATIONS "
+                         "WHERE RDB$EXTERNAL_FILE IS NOT NULL;\n";
+    for (const Load& load : loads) {
+      select += "SELECT '" + load.name + "|'";
+      for (size_t c = 0; c < load.columns.size(); ++c) {
+        const std::string col = "\"" + load.column_names[c] + "\"";
+        const char type = load.columns[c].type;
+        std::string value = "cast(" + col + " as varchar(60))";
+        if (type == 'B' || (type == 'N' && load.columns[c].width > 18)) {
+          value = "cast(cast(" + col + " as numeric(18,4)) as varchar(60))";
+        }
+        select += " || coalesce(" + value + ", '<null>') || '|'";
+      }
+      std::string upper = load.name;
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      select += " FROM \"" + upper + "\";\n";  // SECOND is a reserved word: quoted
+    }
+    WriteFile(dir_.path() / "select.sql", select);
+    const std::string out = Isql(dir_.path() / "select.sql", database);
+    EXPECT_NE(out.find("0 external tables left"), std::string::npos) << out.substr(0, 500);
+    std::istringstream lines(out);
+    std::string line;
+    std::map<std::string, size_t> row_of;
+    while (std::getline(lines, line)) {
+      const size_t bar = line.find('|');
+      if (bar == std::string::npos) continue;
+      const std::string name = line.substr(0, bar);
+      const auto load = std::find_if(loads.begin(), loads.end(), [&](const Load& l) { return l.name == name; });
+      if (load == loads.end()) continue;
+      const size_t row = row_of[name]++;
+      ASSERT_LT(row, load->expected.size()) << "more rows than records not deleted in " << name;
+      size_t pos = bar + 1;
+      for (size_t c = 0; c < load->columns.size(); ++c) {
+        const size_t end = line.find('|', pos);
+        ASSERT_NE(end, std::string::npos) << name << " row " << row + 1 << ": line cut short";
+        EXPECT_EQ(line.substr(pos, end - pos), load->expected[row][c])
+            << name << " row " << row + 1 << " column " << load->column_names[c] << " (" << load->columns[c].type
+            << load->columns[c].width << "," << load->columns[c].decimals << ") in a " << charset << " database";
+        pos = end + 1;
+        ++values;
+      }
+      ++rows;
+    }
+    for (const Load& load : loads) EXPECT_EQ(row_of[load.name], load.expected.size()) << load.name;
+  }
+  std::cout << "firebird --load: " << loads.size() << " tables in 2 databases, " << rows << " rows, " << values
             << " values compared" << std::endl;
 }
 

@@ -160,4 +160,38 @@ TEST(ColumnNames, SecondAndLaterUsesOfANameGetTheFirstFreeSuffix) {
             "  \"A_2\"          VarChar(1) CHARACTER SET WIN1251\r\n);\r\n");
 }
 
+TEST(LoadScript, EveryStepOfTheLoad) {
+  FieldList fields = {MakeField("NAME", 'C', 5), MakeField("AGE", 'N', 3), MakeField("OK", 'L', 1),
+                      MakeField("I", 'I', 4)};
+  EXPECT_EQ(LoadScript(fields, "/data/it's.dat", "second"),
+            "Create table \"SECOND_EXT\"\r\n"
+            "External File '/data/it''s.dat' (\r\n"
+            "  \"NAME\"         VarChar(5) CHARACTER SET WIN1251,\r\n"
+            "  \"AGE\"          Numeric(3,0),\r\n"
+            "  \"OK\"           SMALLINT,\r\n"
+            "  \"I\"            INTEGER,\r\n"
+            "  \"DBFEXT$EMPTY\" CHAR(5) CHARACTER SET OCTETS\r\n"
+            ");\r\n"
+            "COMMIT;\r\n"
+            "CREATE TABLE \"SECOND\" (\r\n"
+            "  \"NAME\"         VARCHAR(5) CHARACTER SET WIN1251,\r\n"
+            "  \"AGE\"          NUMERIC(3,0),\r\n"
+            "  \"OK\"           BOOLEAN,\r\n"
+            "  \"I\"            INTEGER\r\n"
+            ");\r\n"
+            "COMMIT;\r\n"
+            "INSERT INTO \"SECOND\" (\"NAME\", \"AGE\", \"OK\", \"I\")\r\n"
+            "SELECT\r\n"
+            "  TRIM(TRAILING FROM \"NAME\"),\r\n"
+            "  CASE WHEN SUBSTRING(\"DBFEXT$EMPTY\" FROM 3 FOR 1) = X'01' THEN NULL ELSE \"AGE\" END,\r\n"
+            "  CASE WHEN SUBSTRING(\"DBFEXT$EMPTY\" FROM 4 FOR 1) = X'01' THEN NULL WHEN \"OK\" = 1 THEN TRUE "
+            "ELSE FALSE END,\r\n"
+            "  \"I\"\r\n"
+            "FROM \"SECOND_EXT\"\r\n"
+            "WHERE SUBSTRING(\"DBFEXT$EMPTY\" FROM 1 FOR 1) = X'00';\r\n"
+            "COMMIT;\r\n"
+            "DROP TABLE \"SECOND_EXT\";\r\n"
+            "COMMIT;\r\n");
+}
+
 }  // namespace

@@ -11,24 +11,35 @@
 
 struct Column {
   bool text;
-  unsigned size;  // VarChar: declared length; numbers: bytes of the integer or double
+  unsigned size;   // VarChar: declared length; others: bytes of the value
+  unsigned align;  // others: the server's alignment of the value
 };
 
-// The columns that a script declares, with the bytes each takes.
+// The columns that a script's Create table ... External File statement
+// declares, with the bytes each takes.
 inline std::vector<Column> Declared(const std::string& script, Layout layout) {
   std::vector<Column> columns;
-  std::regex decl(R"(  "[^"]*" +(VarChar\((\d+)\)|Numeric\((\d+),(\d+)\)|INTEGER|BIGINT|NUMERIC\(18,4\)|DOUBLE PRECISION))");
-  for (auto it = std::sregex_iterator(script.begin(), script.end(), decl); it != std::sregex_iterator(); ++it) {
+  const std::string external = script.substr(0, script.find(");"));
+  std::regex decl(R"(  "[^"]*" +(VarChar\((\d+)\)|Numeric\((\d+),(\d+)\)|INTEGER|BIGINT|NUMERIC\(18,4\)|DOUBLE PRECISION|DATE|SMALLINT|TIMESTAMP|CHAR\((\d+)\) CHARACTER SET OCTETS))");
+  for (auto it = std::sregex_iterator(external.begin(), external.end(), decl); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     if (m[2].matched) {
-      columns.push_back({true, static_cast<unsigned>(std::stoi(m[2]))});
+      columns.push_back({true, static_cast<unsigned>(std::stoi(m[2])), 2});
     } else if (m[3].matched) {
       unsigned width = static_cast<unsigned>(std::stoi(m[3]));
       unsigned bytes = width <= 4 ? 2 : 4;
-      if (layout == Layout::kAligned && width > 9) bytes = 8;
-      columns.push_back({false, bytes});
+      if (layout != Layout::kPacked && width > 9) bytes = 8;
+      columns.push_back({false, bytes, bytes});
+    } else if (m[5].matched) {
+      columns.push_back({false, static_cast<unsigned>(std::stoi(m[5])), 1});
+    } else if (m[1] == "INTEGER" || m[1] == "DATE") {
+      columns.push_back({false, 4, 4});
+    } else if (m[1] == "SMALLINT") {
+      columns.push_back({false, 2, 2});
+    } else if (m[1] == "TIMESTAMP") {
+      columns.push_back({false, 8, 4});
     } else {
-      columns.push_back({false, m[1] == "INTEGER" ? 4u : 8u});
+      columns.push_back({false, 8, 8});
     }
   }
   return columns;
@@ -43,12 +54,12 @@ struct Walk {
 // server's offsets behind a null-flag area of 4 bytes a started 32 columns.
 inline Walk Place(const std::vector<Column>& columns, Layout layout) {
   Walk w;
-  size_t pos = layout == Layout::kAligned ? 4 * ((columns.size() + 31) / 32) : 0;
+  size_t pos = layout != Layout::kPacked ? 4 * ((columns.size() + 31) / 32) : 0;
   size_t first = 0;
   for (size_t i = 0; i < columns.size(); ++i) {
     size_t size = columns[i].text ? 2 + columns[i].size : columns[i].size;
-    size_t align = columns[i].text ? 2 : columns[i].size;
-    if (layout == Layout::kAligned) pos = (pos + align - 1) / align * align;
+    size_t align = columns[i].text ? 2 : columns[i].align;
+    if (layout != Layout::kPacked) pos = (pos + align - 1) / align * align;
     if (i == 0) first = pos;
     w.offsets.push_back(pos - first);
     pos += size;
