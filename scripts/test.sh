@@ -49,4 +49,4 @@ fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDBFEXT_WINDOWS_EXE="$windows_exe" ${CMAKE_ARGS:-}
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
-grep -h '^firebird: ' "$build/Testing/Temporary/LastTest.log" || true
+grep -h '^firebird' "$build/Testing/Temporary/LastTest.log" || true

@@ -49,7 +49,9 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
 
 namespace {
 
-constexpr char kOptionList[] = "--aligned, --codepage N, --load NAME, --help, -h, --version, --.";
+constexpr char kOptionList[] =
+    "--aligned, --codepage N, --load NAME, --threads N, --help, -h, --version, --.";
+constexpr unsigned kMaxThreads = 256;
 
 // A table name the server takes unquoted: a Latin letter, then letters,
 // digits, '_' and '$', at most 27 characters (31 less the suffix _EXT).
@@ -97,6 +99,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (value_of("--load", &value)) {
       if (IsTableName(value)) cl.load = value;
       else refuse(value, msg::kBadTableName);
+    } else if (value_of("--threads", &value)) {
+      const bool digits = !value.empty() && value.size() <= 4 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+      const unsigned n = digits ? static_cast<unsigned>(std::stoul(value)) : 0;
+      if (n >= 1 && n <= kMaxThreads) cl.threads = n;
+      else refuse(value, msg::kBadThreads);
     } else if (arg.size() > 1 && arg[0] == '-') {
       refuse(arg, std::string(msg::kUnknownOption) + " " + kOptionList);
     } else {
@@ -134,6 +142,8 @@ void PrintHelp(Console& out) {
       "               полей, переносит в нее записи (кроме удаленных; пустые",
       "               значения - NULL) и удаляет внешнюю таблицу ИМЯ_EXT;",
       "               isql-fb -b -ch DOS866 -i запрос.sql база.fdb",
+      "  --threads N  сколько ядер заняты преобразованием (1 - 256; без ключа -",
+      "               все доступные процессу)",
       "  --aligned    поля на тех смещениях, с которых их читает сервер",
       "               (Firebird 3): NAME C(5), AGE N(3,0), SUM N(8,2) ложатся",
       "               на смещения 0, 8, 12 записи из 16 байт; числа хранятся",

@@ -23,6 +23,7 @@ struct CommandLine {
   bool aligned = false;
   int codepage = 0;  // 866 or 1251 when given; 0: as the table says
   std::string load;  // --load: the permanent table's name
+  unsigned threads = 0;  // --threads; 0: as many as the cores the process may use
   struct Refusal {
     std::string argument;
     std::string message;

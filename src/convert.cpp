@@ -1,6 +1,13 @@
 #include "convert.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "messages.h"
 #include "out_buffer.h"
@@ -23,9 +30,27 @@ TableConversion::Verdict TableConversion::Read(InputFile& table) {
   return Verdict::kTable;
 }
 
-void TableConversion::WriteData(OutputFile& data) {
+namespace {
+
+// A worker's chunk: about this many bytes of records (read or encoded), at
+// most 1000 records, so that memory stays near threads x 1 MiB even for
+// records of 65,535 bytes.
+constexpr uint64_t kWorkerChunkBytes = uint64_t{1} << 20;
+// Fewer chunks than this are not worth a thread.
+constexpr uint64_t kMinParallelChunks = 4;
+
+}  // namespace
+
+void TableConversion::WriteData(OutputFile& data, unsigned threads) {
   Advance(Step::kRead, Step::kDataWritten);
   const RecordPlan plan(fields_, area_->RecordLength(), layout_, TextCodePage());
+  const uint64_t per_record = std::max<uint64_t>({area_->RecordLength(), plan.RecordBytes(), 1});
+  const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
+  if (threads > 1 && data.Positioned() && plan.RecordBytes() > 0 &&
+      area_->Records() >= kMinParallelChunks * chunk) {
+    WriteDataInParallel(plan, data, threads);
+    return;
+  }
   OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
   uint8_t* records = nullptr;
   size_t count = 0;
@@ -47,6 +72,69 @@ CodePage TableConversion::TextCodePage() const {
   // Windows programs that write Russian tables mark them with language driver
   // 0xC9; their text is Windows-1251 already and is copied as it is.
   return header_.LanguageDriver() == kLanguageDriverWin1251 ? CodePage::k1251 : CodePage::k866;
+}
+
+void TableConversion::WriteDataInParallel(const RecordPlan& plan, OutputFile& data, unsigned threads) {
+  const uint64_t records = area_->Records();
+  const uint64_t record_bytes = plan.RecordBytes();
+  const uint64_t per_record = std::max<uint64_t>({area_->RecordLength(), record_bytes, 1});
+  const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
+  const uint64_t chunks = (records + chunk - 1) / chunk;
+
+  // Every worker's buffers first: without memory for them nothing starts.
+  struct Buffers {
+    std::vector<uint8_t> in, out;
+  };
+  std::vector<Buffers> buffers(threads);
+  for (Buffers& b : buffers) {
+    b.in.resize(static_cast<size_t>(chunk * area_->RecordLength()));
+    b.out.resize(static_cast<size_t>(chunk * record_bytes));
+  }
+
+  std::atomic<uint64_t> next{0};
+  std::atomic<uint64_t> stop_seen{chunks};  // no chunk from here on is started
+  std::mutex mutex;
+  uint64_t stop = chunks;  // under mutex: the first chunk that failed or came short,
+  uint64_t keep = 0;       //   the records before it that stay,
+  std::exception_ptr failure;  // and its failure (none when the table got shorter)
+  auto stop_at = [&](uint64_t c, uint64_t records_kept, std::exception_ptr e) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (c >= stop) return;
+    stop = c;
+    keep = records_kept;
+    failure = e;
+    stop_seen = c;
+  };
+  auto work = [&](Buffers& b) {
+    for (uint64_t c; (c = next++) < chunks && c < stop_seen;) {
+      const uint64_t first = c * chunk;
+      const size_t want = static_cast<size_t>(std::min(chunk, records - first));
+      try {
+        const size_t got = area_->ReadRecords(first, want, b.in.data());
+        EncodeRecords(b.in.data(), got, plan, b.out.data());
+        data.WriteAt(first * record_bytes, b.out.data(), got * record_bytes);
+        // A table that got shorter ends here; the caller finds the change.
+        if (got != want) stop_at(c, first + got, nullptr);
+      } catch (...) {
+        stop_at(c, first, std::current_exception());
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < threads; ++i) {
+    try {
+      workers.emplace_back(work, std::ref(buffers[i]));
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones running do the work
+    }
+  }
+  work(buffers[0]);
+  for (std::thread& t : workers) t.join();
+  if (stop == chunks) return;
+  // Chunks after the one that stopped may be written already: the output
+  // keeps exactly the records before it.
+  data.CutTo(keep * record_bytes);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TableConversion::ReleaseChunkBuffer() {

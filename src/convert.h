@@ -27,8 +27,12 @@ class TableConversion {
 
   // Header, field descriptors and the set-up of the data area.
   Verdict Read(InputFile& table);
-  // Every record of the table into `data`, chunk by chunk.
-  void WriteData(OutputFile& data);
+  // Every record of the table into `data`, chunk by chunk. With threads > 1,
+  // a positioned output and a table of several chunks, that many workers
+  // convert chunks at once, each writing its chunk at its place; after a
+  // failure the output holds exactly the records before the first chunk that
+  // failed, and that failure is thrown.
+  void WriteData(OutputFile& data, unsigned threads = 1);
   void ReleaseChunkBuffer();
   // The script, with the data file under `data_name`: the Create table
   // statement, or for a load the whole load.
@@ -46,6 +50,7 @@ class TableConversion {
  private:
   enum class Step { kStart, kRead, kDataWritten, kReleased, kScriptWritten };
   void Advance(Step from, Step to);
+  void WriteDataInParallel(const RecordPlan& plan, OutputFile& data, unsigned threads);
 
   Layout layout_;
   std::optional<CodePage> forced_codepage_;

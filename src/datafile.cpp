@@ -327,9 +327,24 @@ inline const uint8_t* Padded(const FieldPlan& f, const uint8_t* src, uint8_t* sc
   return scratch;
 }
 
+// Where encoded fields go: the output buffer (room asked for field by field,
+// so that a buffer of fixed size takes records of any size), or memory that
+// holds the whole chunk.
+struct BufferSink {
+  OutBuffer& out;
+  uint8_t* Reserve(size_t n) { return out.Reserve(n); }
+  void Commit(uint8_t* p) { out.Commit(p); }
+};
+struct MemorySink {
+  uint8_t* pos;
+  uint8_t* Reserve(size_t) { return pos; }
+  void Commit(uint8_t* p) { pos = p; }
+};
+
 // One record whose text is translated already. `flags` has room for the load
 // layout's flag bytes.
-void EncodeRecord(const uint8_t* record, const RecordPlan& plan, uint8_t* flags, OutBuffer& out) {
+template <class Sink>
+void EncodeRecord(const uint8_t* record, const RecordPlan& plan, uint8_t* flags, Sink& out) {
   uint8_t scratch[256];
   if (plan.HasFlags()) flags[0] = record[0] == kRecordDeleted ? kFlagSet : kFlagClear;
   for (const FieldPlan& f : plan.Fields()) {
@@ -440,7 +455,10 @@ void EncodeRecord(const uint8_t* record, const RecordPlan& plan, uint8_t* flags,
 
 }  // namespace
 
-void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out) {
+namespace {
+
+template <class Sink>
+void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sink) {
   const size_t length = plan.RecordLength();
   // Numbers read the same from translated bytes: translation changes only
   // bytes from 0x80 up, into bytes from 0x80 up, which no number holds.
@@ -449,10 +467,23 @@ void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBu
     TranslateCp866ToWin1251(records, count * length);  // the whole chunk at once
   } else if (!spans.empty()) {
     for (size_t i = 0; i < count; ++i)
-      for (const RecordPlan::Span& span : spans) TranslateCp866ToWin1251(records + i * length + span.begin, span.end - span.begin);
+      for (const RecordPlan::Span& span : spans)
+        TranslateCp866ToWin1251(records + i * length + span.begin, span.end - span.begin);
   }
   std::vector<uint8_t> flags(plan.Fields().size() + 1);
-  for (size_t i = 0; i < count; ++i) EncodeRecord(records + i * length, plan, flags.data(), out);
+  for (size_t i = 0; i < count; ++i) EncodeRecord(records + i * length, plan, flags.data(), sink);
+}
+
+}  // namespace
+
+void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out) {
+  BufferSink sink{out};
+  EncodeAll(records, count, plan, sink);
+}
+
+void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out) {
+  MemorySink sink{out};
+  EncodeAll(records, count, plan, sink);
 }
 
 namespace {

@@ -123,6 +123,8 @@ class RecordPlan {
 // plan's record length each) into `out`. Their text is translated in place on
 // the way: the caller hands its chunk over and reads it no more.
 void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out);
+// The same into memory that has room for count * RecordBytes() bytes.
+void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out);
 
 // The packed layout's number: the text with its first '.' removed when the
 // field has decimals, trimmed, read as a 32-bit integer (decimal, or hex after

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 
 #include "failure.h"
 #include "os.h"
@@ -47,3 +48,22 @@ void WriteAllTo(OsHandle h, const void* buf, size_t n, const std::string& path) 
 }
 
 void OutputTarget::WriteAll(const void* buf, size_t n) { WriteAllTo(handle_, buf, n, path_); }
+
+void OutputTarget::WriteAt(uint64_t pos, const void* buf, size_t n) {
+  const char* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    const size_t w = WriteSomeAt(handle_, pos, p, n, path_);
+    if (w == 0) throw InOutError(IoCode::kDiskFull, path_);
+    p += w;
+    pos += w;
+    n -= w;
+  }
+}
+
+void OutputTarget::CutTo(uint64_t size) { CutFile(handle_, size, path_); }
+
+void OutputFile::WriteAt(uint64_t, const void*, size_t) {
+  throw std::logic_error("a positioned write to an output written in order only");
+}
+
+void OutputFile::CutTo(uint64_t) { throw std::logic_error("a cut of an output written in order only"); }

@@ -35,11 +35,16 @@ class InputFile {
   virtual uint64_t Size() = 0;
 };
 
-// Where the tool writes an output.
+// Where the tool writes an output: in order, and for an output that says it
+// is Positioned() also at any position, from several threads at once.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
   virtual void WriteAll(const void* buf, size_t n) = 0;
+  virtual bool Positioned() const { return false; }
+  // Positioned outputs only: writes all n bytes at `pos`; cuts the output to `size` bytes.
+  virtual void WriteAt(uint64_t pos, const void* buf, size_t n);
+  virtual void CutTo(uint64_t size);
 };
 
 // Identity of a file on its device, to tell when two names lead to one file.
@@ -95,6 +100,10 @@ class OutputTarget : public OutputFile {
   OutputTarget& operator=(const OutputTarget&) = delete;
 
   void WriteAll(const void* buf, size_t n) override;
+  // A temporary file is written at positions too; a device is not.
+  bool Positioned() const override { return !temp_.empty(); }
+  void WriteAt(uint64_t pos, const void* buf, size_t n) override;
+  void CutTo(uint64_t size) override;
   // The identity of what is written: the temporary file, or the device.
   FileId Id() const;
   // Closes the output; a temporary file then replaces the target under its

@@ -154,7 +154,7 @@ int Run(const CommandLine& cl) {
   if (!data) return kExitReported;
   const FileId data_id = (*data)->Id();
 
-  conversion.WriteData(**data);
+  conversion.WriteData(**data, cl.threads != 0 ? cl.threads : UsableCores());
   // The table must be as it was when the run began: records read from a table
   // that changed under the run may be a mix of two tables.
   if (!((*table)->CurrentStamp() == stamp)) throw Exception(msg::kTableChanged);

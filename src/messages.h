@@ -19,6 +19,7 @@ inline constexpr char kOutOfMemory[] = "Out of memory";
 inline constexpr char kBadCodepage[] = "Кодовая страница не поддерживается (допустимы 866 и 1251).";
 inline constexpr char kBadTableName[] =
     "Имя таблицы: латинская буква, затем буквы, цифры, _ и $, не длиннее 27 знаков.";
+inline constexpr char kBadThreads[] = "Число потоков: от 1 до 256.";
 inline constexpr char kUnknownOption[] = "Неизвестный ключ; допустимы:";  // then the options
 inline constexpr char kNoColumns[] = "? В таблице нет полей: серверу нечего объявить.";
 inline constexpr char kRecordTooLong[] = "? Запись длиннее 65535 байт: сервер не объявит такую таблицу.";

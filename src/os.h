@@ -11,6 +11,13 @@
 // InOutError about `path`. EINTR and the like are retried inside.
 size_t WriteSome(OsHandle h, const void* buf, size_t n, const std::string& path);
 
+// One positioned write call (safe from several threads at once): the bytes it
+// took (0 when it took none); an error throws.
+size_t WriteSomeAt(OsHandle h, uint64_t pos, const void* buf, size_t n, const std::string& path);
+
+// Cuts the file to `size` bytes.
+void CutFile(OsHandle h, uint64_t size, const std::string& path);
+
 // The handle of standard output (1) or standard error (2).
 OsHandle StandardHandle(int fd);
 

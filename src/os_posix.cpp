@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems: files, OS errors, the console's
 // handles and the process set-up.
 #include <fcntl.h>
+#include <sched.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "failure.h"
@@ -185,7 +187,15 @@ void OutputTarget::Commit() {
   open_ = false;
   if (::close(handle_) != 0 && errno != EINTR) throw ErrorFromOs(errno, path_, true);
   if (temp_.empty()) return;
-  if (rename(temp_.c_str(), target_.c_str()) != 0) throw ErrorFromOs(errno, path_, true);
+  // Exchanging the two names replaces the target as atomically as a rename
+  // does; on ext4 a rename over an existing file would also push the new
+  // file to disk there and then, which an exchange does not. The previous
+  // file then stands under the temporary name and goes with it.
+  if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(temp_.c_str());
+  } else if (rename(temp_.c_str(), target_.c_str()) != 0) {
+    throw ErrorFromOs(errno, path_, true);
+  }
   UnregisterTemporary(temp_);
   temp_.clear();
 }
@@ -198,6 +208,18 @@ size_t WriteSome(OsHandle h, const void* buf, size_t n, const std::string& path)
     if (w >= 0) return static_cast<size_t>(w);
     if (errno != EINTR) throw ErrorFromOs(errno, path, true);
   }
+}
+
+size_t WriteSomeAt(OsHandle h, uint64_t pos, const void* buf, size_t n, const std::string& path) {
+  for (;;) {
+    ssize_t w = ::pwrite(h, buf, n, static_cast<off_t>(pos));
+    if (w >= 0) return static_cast<size_t>(w);
+    if (errno != EINTR) throw ErrorFromOs(errno, path, true);
+  }
+}
+
+void CutFile(OsHandle h, uint64_t size, const std::string& path) {
+  if (ftruncate(h, static_cast<off_t>(size)) != 0) throw ErrorFromOs(errno, path, true);
 }
 
 // ---- console and process -----------------------------------------------------
@@ -247,6 +269,13 @@ std::string AbsolutePath(const std::string& name) {
   }
   folder.resize(strlen(folder.c_str()));
   return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+unsigned UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 std::string ProgramName(const char* argv0) { return BaseNameOf(argv0 ? argv0 : "dbfext"); }

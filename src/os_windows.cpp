@@ -186,6 +186,22 @@ size_t WriteSome(OsHandle h, const void* buf, size_t n, const std::string& path)
   return written;
 }
 
+size_t WriteSomeAt(OsHandle h, uint64_t pos, const void* buf, size_t n, const std::string& path) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(pos);
+  at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+  DWORD written = 0;
+  if (!WriteFile(h, buf, static_cast<DWORD>(std::min<size_t>(n, 1u << 30)), &written, &at))
+    throw LastError(path, true);
+  return written;
+}
+
+void CutFile(OsHandle h, uint64_t size, const std::string& path) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) throw LastError(path, true);
+}
+
 // ---- console and process -----------------------------------------------------
 
 OsHandle StandardHandle(int fd) { return GetStdHandle(fd == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE); }
@@ -220,6 +236,14 @@ std::string AbsolutePath(const std::string& name) {
   if (got == 0 || got >= n) throw LastError(name, false);
   full.resize(got);
   return full;
+}
+
+unsigned UsableCores() {
+  DWORD_PTR process = 0, system = 0;
+  unsigned n = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+    for (; process != 0; process &= process - 1) ++n;
+  return n > 0 ? n : 1;
 }
 
 std::string ProgramName(const char*) {

@@ -21,6 +21,9 @@ inline std::string BaseNameOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// How many processors this process may run on.
+unsigned UsableCores();
+
 // The name as an absolute path, from the current folder when it is relative.
 std::string AbsolutePath(const std::string& name);
 

@@ -341,7 +341,7 @@ TEST_F(Tool, ManPageAndReadmeAgree) {
     EXPECT_NE(man.find(message), std::string::npos) << message;
   }
   const std::string help = Run({"--help"}).out;
-  for (const char* option : {"--aligned", "--codepage", "--load", "--help", "-h", "--version"}) {
+  for (const char* option : {"--aligned", "--codepage", "--load", "--threads", "--help", "-h", "--version"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(help.find(option), std::string::npos);
     std::string in_man(option);
@@ -475,7 +475,8 @@ TEST_F(Tool, UnknownCodePageIsRefusedBeforeAnyFile) {
 TEST_F(Tool, UnknownOptionIsRefusedBeforeAnyFile) {
   Put("p.dbf", People().Build());
   const std::string known =
-      std::string(msg::kUnknownOption) + " --aligned, --codepage N, --load NAME, --help, -h, --version, --.";
+      std::string(msg::kUnknownOption) +
+      " --aligned, --codepage N, --load NAME, --threads N, --help, -h, --version, --.";
   for (const std::string option : {"--algined", "-x", "--", "---"}) {
     if (option == "--") continue;  // the end of the options, not an option
     SCOPED_TRACE(option);
@@ -559,6 +560,30 @@ TEST_F(Tool, LoadWithOtherOptions) {
     EXPECT_EQ(script.rfind("Create table \"PEOPLE_EXT\"\r\nExternal File '" + folder, 0), 0u) << script;
     EXPECT_NE(script.find("p.dat' (\r\n"), std::string::npos);
     EXPECT_NE(script.find("DROP TABLE \"PEOPLE_EXT\";\r\nCOMMIT;\r\n"), std::string::npos);
+  }
+}
+
+// --threads: any count writes the same files; anything but 1 to 256 is refused.
+TEST_F(Tool, ThreadsOption) {
+  TableBuilder b;
+  b.Field("ID", 'C', 60).Field("N", 'N', 9, 2);
+  for (int i = 0; i < 9000; ++i) b.Record({Dos("Запись ") + std::to_string(i), std::to_string(i) + ".25"});
+  Put("t.dbf", b.Build());
+  ASSERT_EQ(Run({"--threads", "1", "t.dbf", "one.dat", "one.sql"}).out, kDone);
+  const std::string data = Get("one.dat");
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--threads", "2"}, {"--threads=7"}}) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    std::vector<std::string> args = options;
+    for (const char* name : {"t.dbf", "t.dat", "t.sql"}) args.push_back(name);
+    EXPECT_EQ(Run(args).out, kDone);
+    EXPECT_TRUE(Get("t.dat") == data);
+  }
+  for (const char* value : {"0", "257", "x", "1.5", "99999"}) {
+    SCOPED_TRACE(value);
+    RunResult r = Run({"--threads", value, "t.dbf", "p.dat", "p.sql"});
+    EXPECT_EQ(r.out, Guarded(value, msg::kBadThreads));
+    EXPECT_EQ(r.code, 99);
+    EXPECT_FALSE(Has("p.dat"));
   }
 }
 

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 
+#include "failure.h"
 #include "files.h"
 
 class MemoryInput : public InputFile {
@@ -17,18 +21,35 @@ class MemoryInput : public InputFile {
     return got;
   }
   uint64_t Size() override { return bytes_.size(); }
-  int reads = 0;
+  std::atomic<int> reads{0};
 
  private:
   std::string bytes_;
 };
 
+// Collects what is written. A positioned one takes writes at any position from
+// several threads, and can be made to fail a write that reaches `fail_at`.
 class MemoryOutput : public OutputFile {
  public:
+  explicit MemoryOutput(bool positioned = false) : positioned_(positioned) {}
   void WriteAll(const void* buf, size_t n) override {
     bytes.append(static_cast<const char*>(buf), n);
     ++writes;
   }
+  bool Positioned() const override { return positioned_; }
+  void WriteAt(uint64_t pos, const void* buf, size_t n) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pos + n > fail_at) throw InOutError(IoCode::kDiskFull, "memory");
+    if (bytes.size() < pos + n) bytes.resize(static_cast<size_t>(pos + n), '?');
+    memcpy(&bytes[static_cast<size_t>(pos)], buf, n);
+    ++writes;
+  }
+  void CutTo(uint64_t size) override { bytes.resize(static_cast<size_t>(size)); }
   std::string bytes;
   int writes = 0;
+  uint64_t fail_at = UINT64_MAX;
+
+ private:
+  bool positioned_;
+  std::mutex mutex_;
 };
