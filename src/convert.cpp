@@ -48,7 +48,7 @@ void TableConversion::WriteData(OutputFile& data, unsigned threads) {
   const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
   if (threads > 1 && data.Positioned() && plan.RecordBytes() > 0 &&
       area_->Records() >= kMinParallelChunks * chunk) {
-    WriteDataInParallel(plan, data, threads);
+    WriteDataInParallel(plan, chunk, data, threads);
     return;
   }
   OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
@@ -74,11 +74,10 @@ CodePage TableConversion::TextCodePage() const {
   return header_.LanguageDriver() == kLanguageDriverWin1251 ? CodePage::k1251 : CodePage::k866;
 }
 
-void TableConversion::WriteDataInParallel(const RecordPlan& plan, OutputFile& data, unsigned threads) {
+void TableConversion::WriteDataInParallel(const RecordPlan& plan, uint64_t chunk, OutputFile& data,
+                                          unsigned threads) {
   const uint64_t records = area_->Records();
   const uint64_t record_bytes = plan.RecordBytes();
-  const uint64_t per_record = std::max<uint64_t>({area_->RecordLength(), record_bytes, 1});
-  const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
   const uint64_t chunks = (records + chunk - 1) / chunk;
 
   // Every worker's buffers first: without memory for them nothing starts.

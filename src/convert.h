@@ -50,7 +50,8 @@ class TableConversion {
  private:
   enum class Step { kStart, kRead, kDataWritten, kReleased, kScriptWritten };
   void Advance(Step from, Step to);
-  void WriteDataInParallel(const RecordPlan& plan, OutputFile& data, unsigned threads);
+  // `chunk` records a chunk; each worker converts whole chunks.
+  void WriteDataInParallel(const RecordPlan& plan, uint64_t chunk, OutputFile& data, unsigned threads);
 
   Layout layout_;
   std::optional<CodePage> forced_codepage_;

@@ -165,7 +165,6 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
     plan.present = static_cast<uint16_t>(std::min<uint64_t>(record_length - plan.offset, plan.width));
     plan.text_size = column.size;
     plan.scaled = layout != Layout::kPacked && column.kind >= ColumnKind::kInt16 && column.kind <= ColumnKind::kInt64;
-    plan.binary = binary;
     plan.flag = load ? static_cast<uint16_t>(fields_.size() + 1) : 0;
     Place(plan, column, layout, &image_pos);
   }

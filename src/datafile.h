@@ -79,7 +79,6 @@ struct FieldPlan {
   uint16_t text_size;  // kVarChar: bytes after the length word
   uint32_t offset;     // where the field starts in the record (within it)
   bool scaled;         // N field read as a decimal and scaled (aligned layout)
-  bool binary;         // bytes copied as they are, never translated
   uint16_t flag;       // load layout: the flag byte of this column (0: none)
   uint32_t out_bytes;  // gap + encoding
 };

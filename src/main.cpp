@@ -167,7 +167,7 @@ int Run(const CommandLine& cl) {
   auto script = Guarded(out, cl.script, [&] { return CreateOutput(cl.script, msg::kNoScriptName, keep_for_script); });
   if (!script) return kExitReported;
   conversion.WriteScript(**script, script_data_name);
-  CommitOutput(**script, cl.script, {{table_id, msg::kSameAsTable}});
+  CommitOutput(**script, cl.script, keep_for_script);
 
   Console done(to_stdout ? 2 : 1);
   done.Text(msg::kDone).EndLine();

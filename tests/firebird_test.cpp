@@ -181,6 +181,20 @@ std::pair<std::string, std::string> Cell(const Column& c, std::mt19937& rng) {
   return {text, c.type == 'N' ? pad + text : text + pad};
 }
 
+// Random rows for the table's columns.
+void AddRows(Table& t, std::mt19937& rng, int rows) {
+  for (int r = 0; r < rows; ++r) {
+    std::vector<std::string> in, out;
+    for (const Column& c : t.columns) {
+      auto [bytes, shown] = Cell(c, rng);
+      in.push_back(bytes);
+      out.push_back(shown);
+    }
+    t.cells.push_back(in);
+    t.expected.push_back(out);
+  }
+}
+
 Table RandomTable(const std::string& name, std::mt19937& rng, int columns, int rows) {
   Table t{name, {}, {}, {}, {}, {}, {}};
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -208,16 +222,7 @@ Table RandomTable(const std::string& name, std::mt19937& rng, int columns, int r
   }
   // Clipper's and FoxPro's bytes between the descriptors and the records.
   if (pick(3) == 0) t.extra_header = pick(2) ? std::string(1, '\0') : std::string(263, '\0');
-  for (int r = 0; r < rows; ++r) {
-    std::vector<std::string> in, out;
-    for (const Column& c : t.columns) {
-      auto [bytes, shown] = Cell(c, rng);
-      in.push_back(bytes);
-      out.push_back(shown);
-    }
-    t.cells.push_back(in);
-    t.expected.push_back(out);
-  }
+  AddRows(t, rng, rows);
   return t;
 }
 
@@ -401,16 +406,7 @@ TEST_F(Firebird, ReadsBackEveryValue) {
   writers.column_names = {"Point_ID", "AUTO", "BIG", "MONEY", "DBL", "TS1", "TS2", "TS3", cyrillic, "Point_ID_3",
                           "Point_ID_2"};
   writers.extra_header = std::string(1, '\0');
-  for (int r = 0; r < 50; ++r) {
-    std::vector<std::string> in, out;
-    for (const Column& c : writers.columns) {
-      auto [bytes, shown] = Cell(c, rng);
-      in.push_back(bytes);
-      out.push_back(shown);
-    }
-    writers.cells.push_back(in);
-    writers.expected.push_back(out);
-  }
+  AddRows(writers, rng, 50);
   tables.push_back(writers);
 
   long rows = 0, values = 0;
