@@ -37,28 +37,20 @@ void RemoveTemporaries() {
     if (slot.used) RemoveFileNow(slot.path);
 }
 
-void WriteAllTo(OsHandle h, const void* buf, size_t n, const std::string& path) {
+void WriteAllTo(OsHandle h, const void* buf, size_t n, const std::string& path, const uint64_t* at) {
   const char* p = static_cast<const char*>(buf);
-  while (n > 0) {
-    const size_t w = WriteSome(h, p, n, path);
+  for (uint64_t done = 0; n > 0;) {
+    const size_t w = at ? WriteSomeAt(h, *at + done, p, n, path) : WriteSome(h, p, n, path);
     if (w == 0) throw InOutError(IoCode::kDiskFull, path);
     p += w;
     n -= w;
+    done += w;
   }
 }
 
 void OutputTarget::WriteAll(const void* buf, size_t n) { WriteAllTo(handle_, buf, n, path_); }
 
-void OutputTarget::WriteAt(uint64_t pos, const void* buf, size_t n) {
-  const char* p = static_cast<const char*>(buf);
-  while (n > 0) {
-    const size_t w = WriteSomeAt(handle_, pos, p, n, path_);
-    if (w == 0) throw InOutError(IoCode::kDiskFull, path_);
-    p += w;
-    pos += w;
-    n -= w;
-  }
-}
+void OutputTarget::WriteAt(uint64_t pos, const void* buf, size_t n) { WriteAllTo(handle_, buf, n, path_, &pos); }
 
 void OutputTarget::CutTo(uint64_t size) { CutFile(handle_, size, path_); }
 

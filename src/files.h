@@ -122,6 +122,7 @@ class OutputTarget : public OutputFile {
 };
 
 // The one write loop, for files and the console alike: writes all n bytes to
-// the handle or throws an InOutError about `path` ("Disk full" when a write
-// takes nothing).
-void WriteAllTo(OsHandle h, const void* buf, size_t n, const std::string& path);
+// the handle, at its position or at `*at` when given (a positioned write, safe
+// from several threads), or throws an InOutError about `path` ("Disk full"
+// when a write takes nothing).
+void WriteAllTo(OsHandle h, const void* buf, size_t n, const std::string& path, const uint64_t* at = nullptr);
