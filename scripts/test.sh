@@ -31,10 +31,11 @@ if ! command -v isql-fb >/dev/null; then
 fi
 windows_exe=""
 if [ "$windows" = 1 ]; then
-  if ! command -v x86_64-w64-mingw32-g++ >/dev/null || ! command -v wine >/dev/null; then
-    install g++-mingw-w64-x86-64 wine wine64 || echo "warning: MinGW-w64 or Wine could not be installed" >&2
+  # The POSIX thread model's compiler: std::thread needs it.
+  if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
+    install g++-mingw-w64-x86-64-posix wine wine64 || echo "warning: MinGW-w64 or Wine could not be installed" >&2
   fi
-  if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; then
+  if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
     cmake -S . -B "$build-windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DDBFEXT_TESTS=OFF >/dev/null
     cmake --build "$build-windows" -j"$(nproc)"
     windows_exe=$PWD/$build-windows/dbfext.exe
