@@ -331,13 +331,27 @@ inline const uint8_t* Padded(const FieldPlan& f, const uint8_t* src, uint8_t* sc
 // holds the whole chunk.
 struct BufferSink {
   OutBuffer& out;
+  void BeginRecord() {}
   uint8_t* Reserve(size_t n) { return out.Reserve(n); }
   void Commit(uint8_t* p) { out.Commit(p); }
+  void EndRecord() {}
+};
+// The output buffer with room for a whole record asked for once a record.
+struct RecordSink {
+  OutBuffer& out;
+  size_t record_bytes;
+  uint8_t* pos = nullptr;
+  void BeginRecord() { pos = out.Reserve(record_bytes); }
+  uint8_t* Reserve(size_t) { return pos; }
+  void Commit(uint8_t* p) { pos = p; }
+  void EndRecord() { out.Commit(pos); }
 };
 struct MemorySink {
   uint8_t* pos;
+  void BeginRecord() {}
   uint8_t* Reserve(size_t) { return pos; }
   void Commit(uint8_t* p) { pos = p; }
+  void EndRecord() {}
 };
 
 // One record whose text is translated already. `flags` has room for the load
@@ -470,14 +484,23 @@ void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sin
         TranslateCp866ToWin1251(records + i * length + span.begin, span.end - span.begin);
   }
   std::vector<uint8_t> flags(plan.Fields().size() + 1);
-  for (size_t i = 0; i < count; ++i) EncodeRecord(records + i * length, plan, flags.data(), sink);
+  for (size_t i = 0; i < count; ++i) {
+    sink.BeginRecord();
+    EncodeRecord(records + i * length, plan, flags.data(), sink);
+    sink.EndRecord();
+  }
 }
 
 }  // namespace
 
 void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out) {
-  BufferSink sink{out};
-  EncodeAll(records, count, plan, sink);
+  if (plan.RecordBytes() <= out.Capacity()) {
+    RecordSink sink{out, static_cast<size_t>(plan.RecordBytes())};
+    EncodeAll(records, count, plan, sink);
+  } else {
+    BufferSink sink{out};  // a record larger than the buffer: field by field
+    EncodeAll(records, count, plan, sink);
+  }
 }
 
 void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out) {
