@@ -169,8 +169,15 @@ void OutputTarget::Commit() {
   open_ = false;
   if (!CloseHandle(handle_)) throw LastError(path_, true);
   if (temp_.empty()) return;
-  if (!MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
-    throw LastError(path_, true);
+  // Another process that has the target open for a moment (a second run
+  // replacing it, a virus scanner, an indexer) makes the replacement fail
+  // with a sharing error; it is tried again for up to about ten seconds.
+  for (int attempt = 0; !MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING); ++attempt) {
+    const DWORD error = GetLastError();
+    if (attempt >= 200 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
+      throw ErrorFromOs(static_cast<int>(error), path_, true);
+    Sleep(50);
+  }
   UnregisterTemporary(temp_);
   temp_.clear();
 }

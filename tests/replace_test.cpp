@@ -142,8 +142,8 @@ TEST_F(Replace, TwoRunsAtOnceLeaveOneRunsFiles) {
   fs::create_directory(P("second"));
   RunResult second = RunTool({"../u.dbf", "../t.dat", "../t.sql"}, P("second"), options);
   run.join();
-  EXPECT_EQ(first.out, kDone);
-  EXPECT_EQ(second.out, kDone);
+  EXPECT_EQ(first.out, kDone) << first.err;
+  EXPECT_EQ(second.out, kDone) << second.err;
   TempDir alone;
   WriteFile(alone.path() / "t.dbf", Numbered(5000));
   WriteFile(alone.path() / "u.dbf", other.Build());
