@@ -3,9 +3,10 @@
 //
 // Contract:
 // - Layout: a 32-byte header, 32-byte field descriptors up to a block whose
-//   first byte is 0x0D (or 0x0A), then the records, from the header length on. Numbers are little-endian. The
-//   offsets below are the one description of the layout: the tests' table
-//   builder, the benchmark's table writer and the fuzzer's seeds use them too.
+//   first byte is 0x0D (or 0x0A), then the records, from the header length
+//   on. Numbers are little-endian. The offsets below are the one description
+//   of the layout: the tests' table builder, the benchmark's table writer and
+//   the fuzzer's seeds use them too.
 // - DbfHeader and DbfField keep the bytes as read; accessors decode them.
 // - The field list belongs to the caller; nothing here changes it after
 //   ReadFieldDescriptors has filled it.
