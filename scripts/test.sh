@@ -36,6 +36,10 @@ if [ "$windows" = 1 ]; then
     install g++-mingw-w64-x86-64-posix wine wine64 || echo "warning: MinGW-w64 or Wine could not be installed" >&2
   fi
   if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+    # A build folder made with the win32 thread model's compiler is made anew.
+    if [ -f "$build-windows/CMakeCache.txt" ] && ! grep -q 'mingw32-g++-posix' "$build-windows/CMakeCache.txt"; then
+      rm -rf "$build-windows"
+    fi
     cmake -S . -B "$build-windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DDBFEXT_TESTS=OFF >/dev/null
     cmake --build "$build-windows" -j"$(nproc)"
     windows_exe=$PWD/$build-windows/dbfext.exe

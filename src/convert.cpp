@@ -13,13 +13,17 @@
 #include "out_buffer.h"
 #include "script.h"
 
+void TableConversion::Require(bool in_order) const {
+  if (!in_order) throw std::logic_error("table conversion steps called out of order");
+}
+
 void TableConversion::Advance(Step from, Step to) {
-  if (step_ != from) throw std::logic_error("table conversion steps called out of order");
+  Require(step_ == from);
   step_ = to;
 }
 
 TableConversion::Verdict TableConversion::Read(InputFile& table) {
-  if (step_ != Step::kStart) throw std::logic_error("table conversion steps called out of order");
+  Require(step_ == Step::kStart);
   header_ = ReadTableHeader(table);
   if (header_.Version() == kVersionDbase4) return Verdict::kUnsupportedVersion;
   if (header_.Version() != kVersionDbase3) return Verdict::kNotATable;
@@ -59,7 +63,7 @@ void TableConversion::WriteData(OutputFile& data, unsigned threads) {
 }
 
 const char* TableConversion::Undeclarable() const {
-  if (step_ == Step::kStart) throw std::logic_error("table conversion steps called out of order");
+  Require(step_ != Step::kStart);
   if (layout_ == Layout::kPacked) return nullptr;
   const RecordPlan plan(fields_, header_.RecordLength(), layout_);
   if (plan.Columns() == 0) return msg::kNoColumns;

@@ -49,6 +49,7 @@ class TableConversion {
 
  private:
   enum class Step { kStart, kRead, kDataWritten, kReleased, kScriptWritten };
+  void Require(bool in_order) const;  // throws std::logic_error when not
   void Advance(Step from, Step to);
   // `chunk` records a chunk; each worker converts whole chunks.
   void WriteDataInParallel(const RecordPlan& plan, uint64_t chunk, OutputFile& data, unsigned threads);

@@ -56,22 +56,6 @@ int32_t ParseInt32(const uint8_t* p, const uint8_t* end) {
   return magnitude < kMagnitudeLimit ? static_cast<int32_t>(magnitude) : -1;
 }
 
-uint16_t Alignment(ColumnKind kind) {
-  switch (kind) {
-    case ColumnKind::kInt32:
-    case ColumnKind::kInteger:
-    case ColumnKind::kDate:
-    case ColumnKind::kTimestampBinary: return 4;
-    case ColumnKind::kInt64:
-    case ColumnKind::kBigInt:
-    case ColumnKind::kCurrency:
-    case ColumnKind::kDouble:
-    case ColumnKind::kDoubleText: return 8;
-    case ColumnKind::kFlags: return 1;
-    default: return 2;  // VarChar's length word, SmallInt
-  }
-}
-
 uint32_t EncodedSize(const ColumnType& column) {
   switch (column.kind) {
     case ColumnKind::kVarChar: return kLengthWord + column.size;
@@ -91,6 +75,19 @@ uint32_t EncodedSize(const ColumnType& column) {
     case ColumnKind::kNone: break;
   }
   return 0;
+}
+
+// Where the server places a column: a number at a multiple of its size, text
+// at its length word's 2, a timestamp (two 32-bit halves) at 4, the flag bytes
+// anywhere.
+uint16_t Alignment(const ColumnType& column) {
+  switch (column.kind) {
+    case ColumnKind::kVarChar:
+    case ColumnKind::kTimestamp: return 2;
+    case ColumnKind::kTimestampBinary: return 4;
+    case ColumnKind::kFlags: return 1;
+    default: return static_cast<uint16_t>(EncodedSize(column));
+  }
 }
 
 // Bytes of the null-flag area in front of a server's record image: 4 for every
@@ -194,7 +191,7 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
 
 void RecordPlan::Place(FieldPlan plan, const ColumnType& column, Layout layout, uint64_t* image_pos) {
   if (layout != Layout::kPacked) {
-    const uint16_t align = Alignment(column.kind);
+    const uint16_t align = Alignment(column);
     const uint64_t placed = (*image_pos + align - 1) / align * align;
     // The file holds the image from the first column on.
     plan.gap = fields_.empty() ? 0 : static_cast<uint16_t>(placed - *image_pos);
