@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <variant>
 
 #include "convert.h"
 #include "declared_layout.h"
@@ -24,15 +25,15 @@ void Check(bool ok) {
 
 void ConvertOnce(const std::string& table, Layout layout) {
   MemoryInput in(table);
-  TableConversion conversion(layout, std::nullopt, "T");
-  if (conversion.Read(in) != TableConversion::Verdict::kTable) return;
+  auto read = ReadTable::Open(in, {layout, std::nullopt, "T"});
+  if (!std::holds_alternative<ReadTable>(read)) return;
+  ReadTable& read_table = std::get<ReadTable>(read);
+  const FieldList fields = read_table.Fields();
+  const RecordPlan plan(fields, read_table.RecordLength(), layout);
   CountingOutput data;
   MemoryOutput script;
-  conversion.WriteData(data);
-  conversion.ReleaseChunkBuffer();
-  conversion.WriteScript(script, "o'data.dat");
+  std::move(read_table).WriteData(data).WriteScript(script, "o'data.dat");
 
-  const RecordPlan plan(conversion.Fields(), conversion.RecordLength(), layout);
   Check(plan.RecordBytes() == 0 ? data.bytes == 0 : data.bytes % plan.RecordBytes() == 0);
   const std::string& text = script.bytes;
   if (layout == Layout::kLoad) {
@@ -47,7 +48,7 @@ void ConvertOnce(const std::string& table, Layout layout) {
   // written. Quotes in names would need a real parser: such tables are left
   // to the checks above.
   bool plain_names = true;
-  for (const DbfField& f : conversion.Fields())
+  for (const DbfField& f : fields)
     if (f.Name().find('"') != std::string::npos) plain_names = false;
   if (plain_names) Check(Place(Declared(text, layout), layout).record_bytes == plan.RecordBytes());
 }

@@ -4,6 +4,7 @@
 
 #include "messages.h"
 #include "process.h"
+#include "script.h"
 
 #ifndef DBFEXT_VERSION
 #define DBFEXT_VERSION "0.0.0"
@@ -53,16 +54,6 @@ constexpr char kOptionList[] =
     "--aligned, --codepage N, --load NAME, --threads N, --help, -h, --version, --.";
 constexpr unsigned kMaxThreads = 256;
 
-// A table name the server takes unquoted: a Latin letter, then letters,
-// digits, '_' and '$', at most 27 characters (31 less the suffix _EXT).
-bool IsTableName(const std::string& name) {
-  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (name.empty() || name.size() > 27 || !letter(name[0])) return false;
-  for (char c : name)
-    if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '$') return false;
-  return true;
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -70,7 +61,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   bool options = true;
   auto refuse = [&](const std::string& arg, const std::string& message) {
-    if (!cl.refused) cl.refused = CommandLine::Refusal{arg, message};
+    if (!cl.refused) cl.refused = Refusal{arg, message};
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -97,7 +88,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (value == "866" || value == "1251") cl.codepage = std::stoi(value);
       else refuse(value, msg::kBadCodepage);
     } else if (value_of("--load", &value)) {
-      if (IsTableName(value)) cl.load = value;
+      if (IsLoadTableName(value)) cl.load = value;
       else refuse(value, msg::kBadTableName);
     } else if (value_of("--threads", &value)) {
       const bool digits = !value.empty() && value.size() <= 4 &&

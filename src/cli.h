@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console.h"
+#include "failure.h"
 
 struct CommandLine {
   bool help = false;
@@ -24,11 +25,7 @@ struct CommandLine {
   int codepage = 0;  // 866 or 1251 when given; 0: as the table says
   std::string load;  // --load: the permanent table's name
   unsigned threads = 0;  // --threads; 0: as many as the cores the process may use
-  struct Refusal {
-    std::string argument;
-    std::string message;
-  };
-  std::optional<Refusal> refused;
+  std::optional<Refusal> refused;  // the first argument refused, if any
   std::string table;   // argument 1
   std::string data;    // argument 2
   std::string script;  // argument 3
@@ -41,9 +38,9 @@ std::vector<std::string> ArgumentsOf(int argc, char** argv);
 // Splits a Windows command line: bytes up to a blank (any byte up to 32)
 // separate arguments; double quotes group blanks into an argument and are
 // removed; a pair of double quotes with nothing between them at the start of
-// an argument is skipped, so an empty argument cannot be given (users' batch
-// files are written against exactly this reading). The first item is the
-// program's name.
+// an argument is skipped, so an empty argument cannot be given. Batch files
+// quote names by exactly these rules, so they are the tool's own rather than
+// the C runtime's. The first item is the program's name.
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
 // `args` are the arguments after the program's name.

@@ -1,5 +1,6 @@
-// Code pages: the translation of table text from code page 866 (DOS
-// Cyrillic) to Windows-1251, and the tool's own UTF-8 texts in code page 866.
+// Code pages: which one a table's text is in, the translation of table text
+// from code page 866 (DOS Cyrillic) to Windows-1251, and the tool's own UTF-8
+// texts in code page 866.
 //
 // Contract: kCp866ToWin1251 is the one description of the translation; the
 // fast forms in codepage.cpp are derived from it at compile time. Every byte
@@ -11,6 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+// The code page of a table's text.
+enum class CodePage { k866, k1251 };
 
 namespace codepage_detail {
 

@@ -33,7 +33,7 @@ void ReportUnhandled(const std::string& program, const char* kind, const std::st
     err.Text(msg::kReportAddress).EndLine();
     err.Text(text).EndLine();
     err.EndLine();
-  } catch (const Exception&) {
+  } catch (const Failure&) {
     // Standard error is gone too: the exit code is all that is left to say it.
   }
 }

@@ -4,34 +4,37 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "encoder.h"
 #include "messages.h"
 #include "out_buffer.h"
 #include "script.h"
 
-void TableConversion::Require(bool in_order) const {
-  if (!in_order) throw std::logic_error("table conversion steps called out of order");
-}
-
-void TableConversion::Advance(Step from, Step to) {
-  Require(step_ == from);
-  step_ = to;
-}
-
-TableConversion::Verdict TableConversion::Read(InputFile& table) {
-  Require(step_ == Step::kStart);
-  header_ = ReadTableHeader(table);
-  if (header_.Version() == kVersionDbase4) return Verdict::kUnsupportedVersion;
-  if (header_.Version() != kVersionDbase3) return Verdict::kNotATable;
+std::variant<ReadTable, Refusal> ReadTable::Open(InputFile& table, ConversionOptions options) {
+  const DbfHeader header = ReadTableHeader(table);
+  if (header.Version() == kVersionDbase4) return Refusal{std::nullopt, msg::kNotSupported};
+  if (header.Version() != kVersionDbase3) return Refusal{std::nullopt, msg::kNotDbf};
+  FieldList fields;
   uint64_t data_offset = 0;
-  if (!ReadFieldDescriptors(table, header_, &fields_, &data_offset)) return Verdict::kNotATable;
-  area_.emplace(table, header_, data_offset);
-  step_ = Step::kRead;
-  return Verdict::kTable;
+  if (!ReadFieldDescriptors(table, header, &fields, &data_offset)) return Refusal{std::nullopt, msg::kNotDbf};
+  DataArea area(table, header, data_offset);
+  // What the server could not declare is refused before any output is made.
+  if (options.layout != Layout::kPacked) {
+    const RecordPlan plan(fields, header.RecordLength(), options.layout);
+    if (plan.FieldColumns() == 0) return Refusal{std::nullopt, msg::kNoColumns};
+    if (plan.ImageBytes() > kMaxServerRecord) return Refusal{std::nullopt, msg::kRecordTooLong};
+  }
+  return ReadTable(std::move(options), header, std::move(fields), std::move(area));
+}
+
+CodePage ReadTable::TextCodePage() const {
+  if (options_.codepage) return *options_.codepage;
+  // Windows programs that write Russian tables mark them with language driver
+  // 0xC9; their text is Windows-1251 already and is copied as it is.
+  return header_.LanguageDriver() == kLanguageDriverWin1251 ? CodePage::k1251 : CodePage::k866;
 }
 
 namespace {
@@ -43,44 +46,10 @@ constexpr uint64_t kWorkerChunkBytes = uint64_t{1} << 20;
 // Fewer chunks than this are not worth a thread.
 constexpr uint64_t kMinParallelChunks = 4;
 
-}  // namespace
-
-void TableConversion::WriteData(OutputFile& data, unsigned threads) {
-  Advance(Step::kRead, Step::kDataWritten);
-  const RecordPlan plan(fields_, area_->RecordLength(), layout_, TextCodePage());
-  const uint64_t per_record = std::max<uint64_t>({area_->RecordLength(), plan.RecordBytes(), 1});
-  const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
-  if (threads > 1 && data.Positioned() && plan.RecordBytes() > 0 &&
-      area_->Records() >= kMinParallelChunks * chunk) {
-    WriteDataInParallel(plan, chunk, data, threads);
-    return;
-  }
-  OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
-  uint8_t* records = nullptr;
-  size_t count = 0;
-  while (area_->NextChunk(&records, &count)) EncodeRecords(records, count, plan, out);
-  out.Flush();
-}
-
-const char* TableConversion::Undeclarable() const {
-  Require(step_ != Step::kStart);
-  if (layout_ == Layout::kPacked) return nullptr;
-  const RecordPlan plan(fields_, header_.RecordLength(), layout_);
-  if (plan.Columns() == 0) return msg::kNoColumns;
-  if (plan.ImageBytes() > kMaxServerRecord) return msg::kRecordTooLong;
-  return nullptr;
-}
-
-CodePage TableConversion::TextCodePage() const {
-  if (forced_codepage_) return *forced_codepage_;
-  // Windows programs that write Russian tables mark them with language driver
-  // 0xC9; their text is Windows-1251 already and is copied as it is.
-  return header_.LanguageDriver() == kLanguageDriverWin1251 ? CodePage::k1251 : CodePage::k866;
-}
-
-void TableConversion::WriteDataInParallel(const RecordPlan& plan, uint64_t chunk, OutputFile& data,
-                                          unsigned threads) {
-  const uint64_t records = area_->Records();
+// `chunk` records a chunk; each worker converts whole chunks.
+void WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chunk, OutputFile& data,
+                     unsigned threads) {
+  const uint64_t records = area.Records();
   const uint64_t record_bytes = plan.RecordBytes();
   const uint64_t chunks = (records + chunk - 1) / chunk;
 
@@ -90,7 +59,7 @@ void TableConversion::WriteDataInParallel(const RecordPlan& plan, uint64_t chunk
   };
   std::vector<Buffers> buffers(threads);
   for (Buffers& b : buffers) {
-    b.in.resize(static_cast<size_t>(chunk * area_->RecordLength()));
+    b.in.resize(static_cast<size_t>(chunk * area.RecordLength()));
     b.out.resize(static_cast<size_t>(chunk * record_bytes));
   }
 
@@ -113,7 +82,7 @@ void TableConversion::WriteDataInParallel(const RecordPlan& plan, uint64_t chunk
       const uint64_t first = c * chunk;
       const size_t want = static_cast<size_t>(std::min(chunk, records - first));
       try {
-        const size_t got = area_->ReadRecords(first, want, b.in.data());
+        const size_t got = area.ReadRecords(first, want, b.in.data());
         EncodeRecords(b.in.data(), got, plan, b.out.data());
         data.WriteAt(first * record_bytes, b.out.data(), got * record_bytes);
         // A table that got shorter ends here; the caller finds the change.
@@ -140,17 +109,32 @@ void TableConversion::WriteDataInParallel(const RecordPlan& plan, uint64_t chunk
   if (failure) std::rethrow_exception(failure);
 }
 
-void TableConversion::ReleaseChunkBuffer() {
-  Advance(Step::kDataWritten, Step::kReleased);
-  area_->Release();
+}  // namespace
+
+ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads) && {
+  // The area and its chunk buffer go when this returns or throws.
+  DataArea area = std::move(area_);
+  const RecordPlan plan(fields_, area.RecordLength(), options_.layout, TextCodePage());
+  const uint64_t per_record = std::max<uint64_t>({area.RecordLength(), plan.RecordBytes(), 1});
+  const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
+  if (threads > 1 && data.Positioned() && plan.RecordBytes() > 0 && area.Records() >= kMinParallelChunks * chunk) {
+    WriteInParallel(area, plan, chunk, data, threads);
+  } else {
+    OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
+    uint8_t* records = nullptr;
+    size_t count = 0;
+    while (area.NextChunk(&records, &count)) EncodeRecords(records, count, plan, out);
+    out.Flush();
+  }
+  return ConvertedTable(std::move(options_), std::move(fields_));
 }
 
-void TableConversion::WriteScript(OutputFile& script, const std::string& data_name) {
-  Advance(Step::kReleased, Step::kScriptWritten);
-  if (layout_ == Layout::kLoad) {
-    const std::string text = LoadScript(fields_, data_name, load_table_);
-    script.WriteAll(text.data(), text.size());
-  } else {
-    WriteTableScript(script, fields_, data_name, layout_);
-  }
+std::string ConvertedTable::Script(const std::string& data_name) const {
+  if (options_.layout == Layout::kLoad) return LoadScript(fields_, data_name, options_.load_table);
+  return TableScript(fields_, data_name, options_.layout);
+}
+
+void ConvertedTable::WriteScript(OutputFile& script, const std::string& data_name) const {
+  const std::string text = Script(data_name);
+  script.WriteAll(text.data(), text.size());
 }

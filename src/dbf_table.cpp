@@ -64,7 +64,8 @@ uint64_t DataOffset(const DbfHeader& header, size_t fields, uint64_t file_size) 
 DataArea::DataArea(InputFile& table, const DbfHeader& header, uint64_t data_offset)
     : table_(table), data_offset_(data_offset), record_length_(header.RecordLength()) {
   // The count is an unsigned field read as signed: a count of 2^31 or more
-  // converts no records. Kept so, because stored data files were made so.
+  // converts no records, as no writer makes a table that large and such a
+  // count is a damaged header.
   const int32_t count = static_cast<int32_t>(header.RecordCount());
   const uint64_t size = table_.Size();
   // The header's record count may lie either way: only whole records that are

@@ -45,9 +45,9 @@ constexpr uint8_t kDescriptorsEndLineFeed = 0x0A;
 constexpr uint8_t kEndOfFile = 0x1A;        // after the last record
 constexpr uint8_t kRecordDeleted = '*';     // the deletion flag, byte 0 of a record
 
-// Records read with one block read, at most. The chunk loop and its read
-// pattern are kept at 1000 records because callers size their expectations
-// (and tests count reads) by it.
+// Records read with one block read, at most: 1000 records keep the chunk
+// buffer small for any record length while each read still carries enough
+// bytes to cost little.
 constexpr size_t kRecordsPerChunk = 1000;
 
 struct DbfHeader {
@@ -112,7 +112,8 @@ uint64_t DataOffset(const DbfHeader& header, size_t fields, uint64_t file_size);
 
 // The data area: the whole records present, up to the header's record count,
 // read at their own positions (a short read never shifts the records after
-// it) and handed out in chunks of up to 1000 records.
+// it) and handed out in chunks of up to 1000 records. It owns its chunk
+// buffer; the table file must outlive it.
 class DataArea {
  public:
   DataArea(InputFile& table, const DbfHeader& header, uint64_t data_offset);
@@ -133,7 +134,6 @@ class DataArea {
   // number of whole records in it. The pointer is good until the next call,
   // and the caller may change the bytes.
   bool NextChunk(uint8_t** records, size_t* count);
-  void Release() { chunk_.reset(); }
 
  private:
   InputFile& table_;

@@ -7,7 +7,8 @@ struct IoText {
   const char* message;
 };
 
-// The words are kept as they are because callers and scripts compare them.
+// The messages are part of the interface: scripts and the tests compare their
+// bytes.
 constexpr IoText kIoTexts[] = {
     {IoCode::kFileNotFound, "File not found"},
     {IoCode::kInvalidFilename, "Invalid filename"},

@@ -1,32 +1,33 @@
-// Failure kinds: every failure the tool reports is an exception derived from
-// Exception, carrying the message the user sees.
+// Failures and refusals: the two ways a run ends short of its goal.
 //
 // Contract:
+// - A Failure is an exception carrying the message the user sees; every
+//   failure the tool itself raises is one, so a caller catches them all with
+//   one catch. KindName() is the name the failure report prints: "Exception",
+//   or "EInOutError" for an I/O failure. Report readers and scripts match these
+//   names, so they are part of the interface.
 // - An I/O failure is an InOutError. Its message comes from one table of code
 //   to message (IoMessage); an OS error outside that table keeps its own
-//   number ("I/O error N"). It also carries the name of the file it was about,
-//   for reports and debugging, even where the message must not show it.
-// - OS error numbers become InOutErrors in one place, ErrorFromOs, defined by
-//   the platform layer (os_posix.cpp, os_windows.cpp).
-// - KindName() is the name the failure report prints: "Exception" and
-//   "EInOutError", kept because callers and stored logs compare these bytes.
+//   number ("I/O error N"). It also carries the name of the file it was about.
+//   OS error numbers become InOutErrors in one place: ErrorFromOs in os.h.
+// - A Refusal is the answer, not an exception, of a step that declines its
+//   input (an option's value, a file that is no table, an output name): the
+//   run prints it as one line and ends with exit code 99.
 #pragma once
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 
-class Exception {
+class Failure : public std::runtime_error {
  public:
-  explicit Exception(std::string message) : message_(std::move(message)) {}
-  virtual ~Exception() = default;
+  explicit Failure(const std::string& message) : std::runtime_error(message) {}
   virtual const char* KindName() const { return "Exception"; }
-  const std::string& Message() const { return message_; }
-
- private:
-  std::string message_;
+  std::string Message() const { return what(); }
 };
 
-// The conditions that have messages of their own, by the numbers that the
-// messages have been known by; any other code reads "I/O error N".
+// The conditions that have messages of their own, by the numbers that name
+// them in the messages' table; any other code reads "I/O error N".
 enum class IoCode : int {
   kFileNotFound = 2,
   kInvalidFilename = 3,
@@ -38,13 +39,12 @@ enum class IoCode : int {
 // The message of a listed code, or "I/O error N" for any other number.
 std::string IoMessage(int code);
 
-class InOutError : public Exception {
+class InOutError : public Failure {
  public:
   // A listed condition, with its message.
-  InOutError(IoCode code, std::string file)
-      : Exception(IoMessage(static_cast<int>(code))), file_(std::move(file)) {}
+  InOutError(IoCode code, std::string file) : Failure(IoMessage(static_cast<int>(code))), file_(std::move(file)) {}
   // A failure with a message of its own (a missing output name).
-  InOutError(std::string message, std::string file) : Exception(std::move(message)), file_(std::move(file)) {}
+  InOutError(const std::string& message, std::string file) : Failure(message), file_(std::move(file)) {}
   // An OS error outside the table: "I/O error N" with the system's own number,
   // even where N is also a listed code (EIO is 5 on Linux).
   static InOutError Unlisted(int os_error, std::string file);
@@ -56,7 +56,9 @@ class InOutError : public Exception {
   std::string file_;
 };
 
-// What an OS error number means to the user. `path` is the file the call was
-// about (to tell a missing file from a missing folder); `writing` is set for
-// failures of a write, where a full disk is "Disk full".
-InOutError ErrorFromOs(int os_error, const std::string& path, bool writing);
+// A step's refusal: printed as ? "<argument>" - <message> when it is about an
+// argument, otherwise as the message alone (a line of its own).
+struct Refusal {
+  std::optional<std::string> argument;
+  std::string message;
+};

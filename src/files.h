@@ -1,4 +1,5 @@
-// Files: the table, read only, and the outputs, written only.
+// Files: the table, read only, and the outputs, written only (files.cpp, and
+// files_posix.cpp or files_windows.cpp for each system).
 //
 // Contract:
 // - InputFile reads at a position and never writes; TableFile is the real
@@ -20,17 +21,15 @@
 #include <memory>
 #include <string>
 
-#ifdef _WIN32
-using OsHandle = void*;
-#else
-using OsHandle = int;
-#endif
+#include "os_handle.h"
 
 // Where the tool reads a table from.
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  // Reads up to n bytes from `pos`; fewer only at the end of the file.
+  // Reads up to n bytes from `pos`; fewer only at the end of the file. Safe
+  // from several threads at once: the conversion's workers read their chunks
+  // through one InputFile.
   virtual size_t ReadAt(uint64_t pos, void* buf, size_t n) = 0;
   virtual uint64_t Size() = 0;
 };
@@ -120,9 +119,3 @@ class OutputTarget : public OutputFile {
   bool keep_mode_ = false;
   unsigned mode_ = 0;   // permission bits the committed file gets
 };
-
-// The one write loop, for files and the console alike: writes all n bytes to
-// the handle, at its position or at `*at` when given (a positioned write, safe
-// from several threads), or throws an InOutError about `path` ("Disk full"
-// when a write takes nothing).
-void WriteAllTo(OsHandle h, const void* buf, size_t n, const std::string& path, const uint64_t* at = nullptr);

@@ -1,9 +1,10 @@
-// Every line the tool prints, written once; main, the tests and the man page
-// (CMake reads the strings from this file into it) take them from here.
+// Every line the tool prints, written once; main and the man page (CMake reads
+// the strings from this file into it) take them from here.
 //
-// The texts are UTF-8 here and reach the console in code page 866. Their words
-// and spelling ("Отсутствющее", "dbf-файлy" with a Latin y and no full stop)
-// are kept as they are because callers and scripts compare these bytes.
+// The texts are UTF-8 here and reach the console in code page 866. They are
+// part of the tool's interface: byte for byte, spelling included
+// ("Отсутствющее", "dbf-файлy" with a Latin y and no full stop), as the
+// scripts that run the tool match them; the messages test pins every byte.
 #pragma once
 
 namespace msg {
@@ -32,7 +33,8 @@ inline constexpr char kGuardClose[] = "\" - ";
 
 // The failure report: kReportStart, the kind, kReportModule, the program's
 // file name, kReportAddress; then the message and a full stop. The address is
-// a fixed one, kept because callers and stored logs compare these bytes.
+// a fixed one, so that the report's first line is the same on every run and
+// every build.
 inline constexpr char kReportStart[] = "Exception ";
 inline constexpr char kReportModule[] = " in module ";
 inline constexpr char kReportAddress[] = " at 00000000004012AB.";

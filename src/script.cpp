@@ -7,13 +7,15 @@
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
-// The table is named et, and each quoted name is padded to 13 characters so
-// that the types line up: both kept because users' scripts and stored files
-// compare these bytes.
+// The external table is named et, and each quoted name is padded to 13
+// characters so that the types line up; users' scripts query et by that name.
 constexpr char kTableName[] = "et";
-// A load's external table: the permanent table's name and this.
-constexpr char kExternalSuffix[] = "_EXT";
 constexpr uint16_t kPaddedNameLength = 13;
+// A load's external table: the permanent table's name and this suffix. The
+// server's names have at most 31 characters, so the name has at most 27.
+constexpr char kExternalSuffix[] = "_EXT";
+constexpr size_t kMaxServerName = 31;
+constexpr size_t kMaxLoadTableName = kMaxServerName - (sizeof kExternalSuffix - 1);
 
 std::string Doubled(const std::string& s, char quote) {
   std::string out;
@@ -65,10 +67,19 @@ std::string Quoted(const std::string& name) { return "\"" + Doubled(name, '"') +
 
 }  // namespace
 
+bool IsLoadTableName(const std::string& name) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (name.empty() || name.size() > kMaxLoadTableName || !letter(name[0])) return false;
+  for (char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '$') return false;
+  return true;
+}
+
 std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout) {
   std::vector<std::string> names;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (ColumnOf(fields[i], layout).kind == ColumnKind::kNone) continue;
+  for (const Column& column : Columns(fields, layout)) {
+    if (column.field == kNoField) continue;  // the load's flags are named apart
+    const size_t i = column.field;
     std::string name = Trim(fields[i].Name());
     // The server takes no empty name: a layout for it names such a column by
     // its field's position.
@@ -93,10 +104,9 @@ std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout) {
 
 namespace {
 
-// The flag bytes' column of the load layout and the test of one of its bytes.
-constexpr char kFlagsColumn[] = "DBFEXT$EMPTY";
+// The test of one of the load layout's flag bytes.
 std::string FlagIs(uint16_t flag, const char* value) {
-  return "SUBSTRING(\"" + std::string(kFlagsColumn) + "\" FROM " + std::to_string(flag + 1) + " FOR 1) = " + value;
+  return "SUBSTRING(\"" + std::string(kFlagsColumnName) + "\" FROM " + std::to_string(flag + 1) + " FOR 1) = " + value;
 }
 
 // The Create table ... External File statement, without its line end.
@@ -105,17 +115,13 @@ std::string ExternalTable(const FieldList& fields, const std::string& data_name,
   std::string text = "Create table " + table + kLineEnd;
   text += "External File '" + Doubled(data_name, '\'') + "' (" + kLineEnd;
   const std::vector<std::string> names = ColumnNames(fields, layout);
-  size_t column_index = 0;
-  for (const DbfField& field : fields) {
-    const ColumnType column = ColumnOf(field, layout);
-    if (column.kind == ColumnKind::kNone) continue;
-    if (column_index != 0) text += std::string(",") + kLineEnd;
-    text += ColumnLine(names[column_index++], TypeText(field, column, layout));
-  }
-  if (layout == Layout::kLoad) {
-    text += std::string(",") + kLineEnd;
-    text += ColumnLine(kFlagsColumn, TypeText(DbfField{}, {ColumnKind::kFlags, static_cast<uint16_t>(names.size() + 1)},
-                                              layout));
+  const std::vector<Column> columns = Columns(fields, layout);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const Column& column = columns[i];
+    const bool flags = column.field == kNoField;
+    if (i != 0) text += std::string(",") + kLineEnd;
+    text += ColumnLine(flags ? kFlagsColumnName : names[i],
+                       TypeText(flags ? DbfField{} : fields[column.field], column.type, layout));
   }
   text += kLineEnd;
   text += ");";
@@ -143,8 +149,10 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
   std::string columns, values;
   text += "CREATE TABLE " + table + " (" + kLineEnd;
   size_t i = 0;
-  for (const DbfField& field : fields) {
-    const ColumnType column = ColumnOf(field, Layout::kLoad);
+  for (const Column& stored : Columns(fields, Layout::kLoad)) {
+    if (stored.field == kNoField) continue;  // the flags stay in the external table
+    const DbfField& field = fields[stored.field];
+    const ColumnType column = stored.type;
     const std::string& column_name = names[i];
     const uint16_t flag = static_cast<uint16_t>(++i);
     if (i > 1) {
@@ -173,12 +181,6 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
   text += "WHERE " + FlagIs(0, "X'00'") + ";" + kLineEnd + commit;
   text += "DROP TABLE " + external + ";" + kLineEnd + commit;
   return text;
-}
-
-void WriteTableScript(OutputFile& script, const FieldList& fields, const std::string& data_name,
-                      Layout layout) {
-  const std::string text = TableScript(fields, data_name, layout);
-  script.WriteAll(text.data(), text.size());
 }
 
 std::string PadRight(const std::string& s, char c, uint16_t length) {

@@ -3,32 +3,34 @@
 //
 // Contract:
 // - Lines end with CR LF; names are written in their own bytes, unconverted.
-// - Column types come from ColumnOf, the same rule the data file follows.
+// - The columns and their types come from the record layout (Columns), the
+//   same plan the encoder follows.
 // - Names are written in their own bytes (code page 866 for Russian tables):
 //   run the script with the connection character set DOS866.
 // - The data file's name stands in a quoted literal (apostrophes doubled) and
 //   column names in quoted identifiers (double quotes doubled), so the
 //   statement stays valid whatever the names are.
-// - The whole text is written with one WriteAll; a failure propagates.
+// - The script is built as one text, which the caller writes in one go.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "datafile.h"
 #include "dbf_table.h"
-#include "files.h"
+#include "record_layout.h"
 
 // The names of the columns that the layout stores, in order: the field names
 // trimmed (an empty one FIELD_n, n its position from 1, except in the packed
 // layout), with a second and later use of one name made unique by a suffix.
 std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout);
 
-// The text of the script; WriteTableScript writes exactly this.
+// The text of the script.
 std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout);
 
-void WriteTableScript(OutputFile& script, const FieldList& fields, const std::string& data_name,
-                      Layout layout);
+// A name the load's tables can take: a Latin letter, then Latin letters,
+// digits, '_' and '$', short enough that the external table's name (the name
+// and "_EXT") stays within the server's 31 characters.
+bool IsLoadTableName(const std::string& name);
 
 // The script of a load: the external table NAME_EXT over the data file (in
 // the load layout, named by its absolute path), the permanent table NAME with

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <variant>
 
 #include "convert.h"
 #include "declared_layout.h"
 #include "memory_files.h"
+#include "messages.h"
 #include "table_builder.h"
 
 namespace {
@@ -38,13 +40,17 @@ TEST(DataAndScriptAgree, OverRandomTables) {
       SCOPED_TRACE(testing::Message() << "table " << table << " layout " << static_cast<int>(layout));
       MemoryInput in(b.Build());
       MemoryOutput data, script;
-      TableConversion conversion(layout, std::nullopt, "T");
-      ASSERT_EQ(conversion.Read(in), TableConversion::Verdict::kTable);
-      conversion.WriteData(data);
-      conversion.ReleaseChunkBuffer();
-      conversion.WriteScript(script, "t.dat");
+      auto read = ReadTable::Open(in, {layout, std::nullopt, "T"});
+      if (fields.empty() && layout != Layout::kPacked) {
+        // The server declares no table without columns: refused before any output.
+        ASSERT_TRUE(std::holds_alternative<Refusal>(read));
+        EXPECT_EQ(std::get<Refusal>(read).message, msg::kNoColumns);
+        continue;
+      }
+      ASSERT_TRUE(std::holds_alternative<ReadTable>(read));
+      std::get<ReadTable>(std::move(read)).WriteData(data).WriteScript(script, "t.dat");
 
-      std::vector<Column> columns = Declared(script.bytes, layout);
+      std::vector<DeclaredColumn> columns = Declared(script.bytes, layout);
       Walk walk = Place(columns, layout);
       ASSERT_EQ(data.bytes.size(), walk.record_bytes * records);
       // Every text column starts with its length word: the width of its field.

@@ -88,7 +88,7 @@ TEST(ParseCommandLine, OptionsWithValues) {
     const CommandLine cl = ParseCommandLine(c.args);
     EXPECT_EQ(cl.codepage, c.codepage);
     EXPECT_EQ(cl.load, c.load);
-    EXPECT_EQ(cl.refused ? cl.refused->argument : "-", c.refused);
+    EXPECT_EQ(cl.refused ? cl.refused->argument.value_or("?") : "-", c.refused);
   }
 }
 

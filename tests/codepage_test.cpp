@@ -8,20 +8,6 @@
 
 namespace {
 
-TEST(Cp866ToWin1251, Ranges) {
-  for (int b = 0; b < 256; ++b) {
-    SCOPED_TRACE(b);
-    uint8_t expected = static_cast<uint8_t>(b);
-    if (b >= 0x80 && b <= 0xAF) expected = static_cast<uint8_t>(b + 0x40);
-    if (b >= 0xE0 && b <= 0xEF) expected = static_cast<uint8_t>(b + 0x10);
-    EXPECT_EQ(kCp866ToWin1251[b], b >= 0xF0 && b != 0xFB && b != 0xFE ? kCp866ToWin1251[b] : expected);
-  }
-  const uint8_t signs[][2] = {{0xF0, 0xA8}, {0xF1, 0xB8}, {0xF2, 0xAA}, {0xF3, 0xBA}, {0xF4, 0xAF}, {0xF5, 0xBF},
-                              {0xF6, 0xA1}, {0xF7, 0xA2}, {0xF8, 0xB0}, {0xF9, 0x95}, {0xFA, 0xB7}, {0xFC, 0xB9},
-                              {0xFD, 0xA4}, {0xFF, 0xA0}};
-  for (const auto& s : signs) EXPECT_EQ(kCp866ToWin1251[s[0]], s[1]) << int{s[0]};
-}
-
 // The chunk is translated as a whole, numeric fields included; that is safe
 // because every byte that changes, and everything it becomes, is 0x80 or
 // above, where no number has a character.
@@ -33,21 +19,34 @@ TEST(Cp866ToWin1251, ChangesOnlyHighBytesIntoHighBytes) {
   }
 }
 
-// Every Cyrillic letter and sign against the system's own converter.
-TEST(Cp866ToWin1251, LettersAgreeWithIconv) {
+// Every byte against the system's own converter: what iconv translates, the
+// table translates the same; what iconv cannot put into Windows-1251 (box
+// drawing, √, ■) stays as it is. 0xF9 is the one exception: iconv reads it as
+// the bullet operator, which Windows-1251 lacks, and the table gives it as the
+// bullet 0x95, the same dot as users see it.
+TEST(Cp866ToWin1251, EveryByteAgreesWithIconv) {
   iconv_t cd = iconv_open("CP1251", "CP866");
   ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  for (int b = 0x80; b <= 0xFF; ++b) {
-    // Box drawing, √ and ■ are not in Windows-1251; iconv reads 0xF9 as the
-    // bullet operator, which the table gives as the bullet 0x95.
-    if ((b >= 0xB0 && b <= 0xDF) || b == 0xF9 || b == 0xFB || b == 0xFE) continue;
+  int translated = 0;
+  for (int b = 0; b <= 0xFF; ++b) {
+    SCOPED_TRACE(b);
     char in = static_cast<char>(b), out = 0;
     char* pin = &in;
     char* pout = &out;
     size_t nin = 1, nout = 1;
-    ASSERT_NE(iconv(cd, &pin, &nin, &pout, &nout), static_cast<size_t>(-1)) << b;
-    EXPECT_EQ(kCp866ToWin1251[b], static_cast<uint8_t>(out)) << b;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const bool converted = iconv(cd, &pin, &nin, &pout, &nout) != static_cast<size_t>(-1);
+    if (b == 0xF9) {
+      EXPECT_FALSE(converted);
+      EXPECT_EQ(kCp866ToWin1251[b], 0x95);
+    } else if (converted) {
+      EXPECT_EQ(kCp866ToWin1251[b], static_cast<uint8_t>(out));
+      translated += kCp866ToWin1251[b] != b;
+    } else {
+      EXPECT_EQ(kCp866ToWin1251[b], b);
+    }
   }
+  EXPECT_EQ(translated, 64 + 2 + 4 + 2 + 1 + 3 + 1);  // letters, Ё ё, Є є Ї ї, Ў ў, °, · № ¤, NBSP
   iconv_close(cd);
 }
 

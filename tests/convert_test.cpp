@@ -3,42 +3,84 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
+#include <variant>
 
 #include "failure.h"
 #include "memory_files.h"
+#include "messages.h"
 #include "table_builder.h"
 
 namespace {
 
-TEST(TableConversion, StepsRunInTheDeclaredOrderOnly) {
+// Opens `table` as the given layout would, which must take it.
+ReadTable Opened(InputFile& in, Layout layout = Layout::kPacked) {
+  auto read = ReadTable::Open(in, {layout, std::nullopt, "T"});
+  if (auto* refusal = std::get_if<Refusal>(&read)) throw std::runtime_error("refused: " + refusal->message);
+  return std::get<ReadTable>(std::move(read));
+}
+
+// Whether WriteData can be called on a ReadTable of that value category.
+template <class T, class = void>
+struct CanWriteData : std::false_type {};
+template <class T>
+struct CanWriteData<T, std::void_t<decltype(std::declval<T>().WriteData(std::declval<OutputFile&>()))>>
+    : std::true_type {};
+
+// The order is the types': the data is written once, from a table that was
+// read, and only a table whose data is written gives the script.
+TEST(Conversion, TheTypesMakeTheOrder) {
+  static_assert(!CanWriteData<ReadTable&>::value, "WriteData consumes the read table");
+  static_assert(CanWriteData<ReadTable&&>::value, "WriteData takes a read table");
   const std::string table = TableBuilder().Field("A", 'C', 2).Record({"ab"}).Build();
+  MemoryInput in(table);
   MemoryOutput data, script;
-  {
-    TableConversion c(Layout::kPacked);
-    EXPECT_THROW(c.WriteData(data), std::logic_error);  // before Read
-    MemoryInput in(table);
-    ASSERT_EQ(c.Read(in), TableConversion::Verdict::kTable);
-    EXPECT_THROW(c.Read(in), std::logic_error);                // twice
-    EXPECT_THROW(c.WriteScript(script, "d"), std::logic_error);  // before the data
-    c.WriteData(data);
-    EXPECT_THROW(c.WriteData(data), std::logic_error);
-    c.ReleaseChunkBuffer();
-    c.WriteScript(script, "d");
-  }
+  const ConvertedTable converted = Opened(in).WriteData(data);
+  converted.WriteScript(script, "d");
   EXPECT_EQ(data.bytes, U16(2) + "ab");
   EXPECT_EQ(script.bytes.rfind("Create table et\r\n", 0), 0u);
-  {
-    // A file that is no table allows no further step.
-    TableConversion c(Layout::kPacked);
-    MemoryInput in("");
-    EXPECT_EQ(c.Read(in), TableConversion::Verdict::kNotATable);
-    EXPECT_THROW(c.WriteData(data), std::logic_error);
+  EXPECT_EQ(script.writes, 1);  // the whole script in one write
+  EXPECT_EQ(script.bytes, converted.Script("d"));
+}
+
+// What the tool refuses, with the line it prints, before any output exists.
+TEST(Conversion, RefusalsCarryTheirLine) {
+  struct Case {
+    const char* name;
+    std::string table;
+    Layout layout;
+    const char* message;
+  };
+  const std::string valid = TableBuilder().Field("A", 'C', 2).Record({"ab"}).Build();
+  TableBuilder wide;  // 257 columns of 2 + 255 bytes: an image over 65,535 bytes
+  for (int i = 0; i < 257; ++i) wide.Field("F" + std::to_string(i), 'C', 255);
+  const Case cases[] = {
+      {"an empty file", "", Layout::kPacked, msg::kNotDbf},
+      {"version 4", SetByte(valid, kHeaderVersion, 4), Layout::kPacked, msg::kNotSupported},
+      {"version 0x83", SetByte(valid, kHeaderVersion, 0x83), Layout::kAligned, msg::kNotDbf},
+      {"cut inside the descriptors", Cut(valid, 40), Layout::kPacked, msg::kNotDbf},
+      {"no fields", TableBuilder().Build(), Layout::kAligned, msg::kNoColumns},
+      {"a record image too long", wide.Build(), Layout::kAligned, msg::kRecordTooLong},
+      {"a long record, packed", wide.Build(), Layout::kPacked, nullptr},
+      {"no fields, packed", TableBuilder().Build(), Layout::kPacked, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryInput in(c.table);
+    auto read = ReadTable::Open(in, {c.layout, std::nullopt, "T"});
+    if (c.message == nullptr) {
+      EXPECT_TRUE(std::holds_alternative<ReadTable>(read));
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<Refusal>(read));
+    EXPECT_FALSE(std::get<Refusal>(read).argument.has_value());
+    EXPECT_EQ(std::get<Refusal>(read).message, c.message);
   }
 }
 
 // The data file written by several workers, chunk by chunk at the chunks'
 // places, is the one a single thread writes, for every shape of table.
-TEST(TableConversion, SameDataFileWithAnyNumberOfThreads) {
+TEST(Conversion, SameDataFileWithAnyNumberOfThreads) {
   auto numbered = [](int records, uint8_t width) {
     TableBuilder b;
     b.Field("ID", 'C', width).Field("N", 'N', 8, 2).Field("I", 'I', 4);
@@ -74,9 +116,7 @@ TEST(TableConversion, SameDataFileWithAnyNumberOfThreads) {
       for (unsigned threads : {1u, 2u, 7u}) {
         MemoryInput in(c.table);
         MemoryOutput data(true);
-        TableConversion conversion(layout, std::nullopt, "T");
-        ASSERT_EQ(conversion.Read(in), TableConversion::Verdict::kTable);
-        conversion.WriteData(data, threads);
+        Opened(in, layout).WriteData(data, threads);
         if (threads == 1) single = data.bytes;
         else EXPECT_TRUE(data.bytes == single) << threads << " threads, layout " << static_cast<int>(layout);
       }
@@ -87,7 +127,7 @@ TEST(TableConversion, SameDataFileWithAnyNumberOfThreads) {
 
 // A write that fails in a middle chunk: the data file keeps exactly the
 // records before that chunk, and the failure is thrown.
-TEST(TableConversion, FailedChunkLeavesTheRecordsBeforeIt) {
+TEST(Conversion, FailedChunkLeavesTheRecordsBeforeIt) {
   TableBuilder b;
   b.Field("ID", 'C', 99);
   for (int i = 0; i < 10000; ++i) b.Record({std::to_string(i)});  // ten chunks of 1000 records
@@ -99,19 +139,134 @@ TEST(TableConversion, FailedChunkLeavesTheRecordsBeforeIt) {
       MemoryInput in(table);
       MemoryOutput data(true);
       data.fail_at = fail_in_record * record_bytes + 1;
-      TableConversion conversion(Layout::kPacked);
-      ASSERT_EQ(conversion.Read(in), TableConversion::Verdict::kTable);
-      EXPECT_THROW(conversion.WriteData(data, threads), InOutError);
+      ReadTable read = Opened(in);
+      EXPECT_THROW(std::move(read).WriteData(data, threads), InOutError);
       const uint64_t kept = fail_in_record / 1000 * 1000;
       MemoryInput again(table);
       MemoryOutput whole;
-      TableConversion reference(Layout::kPacked);
-      ASSERT_EQ(reference.Read(again), TableConversion::Verdict::kTable);
-      reference.WriteData(whole);
+      Opened(again).WriteData(whole);
       EXPECT_TRUE(data.bytes == whole.bytes.substr(0, static_cast<size_t>(kept * record_bytes)))
           << data.bytes.size() << " bytes kept";
     }
   }
+}
+
+// ---- the chunk loop, on one thread ------------------------------------------
+
+struct LoopResult {
+  std::string data;
+  int reads;
+};
+
+// Converts `table` on one thread; counts the reads of its data area.
+LoopResult ConvertAll(const std::string& table) {
+  MemoryInput in(table);
+  auto read = ReadTable::Open(in, {});
+  EXPECT_TRUE(std::holds_alternative<ReadTable>(read));
+  in.reads = 0;
+  MemoryOutput out;
+  std::get<ReadTable>(std::move(read)).WriteData(out);
+  return {out.bytes, in.reads};
+}
+
+// A table of `n` records of 100 bytes: one C field holding the record's number.
+TableBuilder Numbered(int n) {
+  TableBuilder b;
+  b.Field("ID", 'C', 99);
+  for (int i = 0; i < n; ++i) b.Record({std::to_string(i)});
+  return b;
+}
+
+std::string NumberedData(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    std::string v = std::to_string(i);
+    out += U16(99) + v + std::string(99 - v.size(), ' ');
+  }
+  return out;
+}
+
+TEST(ChunkLoop, ChunkBoundaries) {
+  struct Case {
+    int records;
+    bool marker;
+    int reads;  // block reads of the data area: whole records only, the marker never
+  };
+  const Case cases[] = {
+      {999, true, 1},    // one chunk of 99,900 bytes
+      {1000, true, 1},   // 100,000 bytes; the marker is not read
+      {1000, false, 1},
+      {1001, true, 2},
+      {5000, true, 5},   // five full chunks
+      {5000, false, 5},
+      {0, true, 0},      // no records: nothing is read
+      {0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.records << " records, marker " << c.marker);
+    LoopResult r = ConvertAll(Numbered(c.records).EofMarker(c.marker).Build());
+    EXPECT_EQ(r.data, NumberedData(c.records));
+    EXPECT_EQ(r.reads, c.reads);
+  }
+}
+
+TEST(ChunkLoop, RecordCountDecidesHowManyOfThePresentRecordsGo) {
+  struct Case {
+    uint32_t count;
+    int expected;
+  };
+  const Case cases[] = {
+      {3, 3}, {10, 10}, {11, 10}, {2500, 10}, {0, 0}, {0x80000000u, 0}, {0xFFFFFFFFu, 0}, {0x7FFFFFFFu, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(ConvertAll(Numbered(10).RecordCount(c.count).Build()).data, NumberedData(c.expected));
+  }
+}
+
+TEST(ChunkLoop, CountSpreadOverSeveralChunks) {
+  EXPECT_EQ(ConvertAll(Numbered(2500).RecordCount(1500).Build()).data, NumberedData(1500));
+}
+
+TEST(ChunkLoop, DataCutInsideARecordConvertsTheWholeOnesOnly) {
+  std::string table = Numbered(10).EofMarker(false).Build();
+  EXPECT_EQ(ConvertAll(Cut(table, table.size() - 50)).data, NumberedData(9));
+}
+
+TEST(ChunkLoop, RecordLengthZeroReadsNothing) {
+  LoopResult r = ConvertAll(Numbered(5).RecordLength(0).Build());
+  EXPECT_EQ(r.data, "");
+  EXPECT_EQ(r.reads, 0);
+}
+
+TEST(ChunkLoop, NoFieldsGivesAnEmptyDataFile) {
+  TableBuilder b;
+  for (int i = 0; i < 3; ++i) b.RawRecord(" ");
+  EXPECT_EQ(ConvertAll(b.Build()).data, "");
+}
+
+TEST(ChunkLoop, DeletedRecordsAreWrittenLikeAnyOther) {
+  TableBuilder b;
+  b.Field("A", 'C', 2).Record({"ab"}, '*').Record({"cd"}, ' ');
+  EXPECT_EQ(ConvertAll(b.Build()).data, U16(2) + "ab" + U16(2) + "cd");
+}
+
+// A field that reaches past its record's end takes blanks for the missing
+// bytes, never the next record's bytes.
+TEST(ChunkLoop, FieldPastTheRecordEndReadsBlanks) {
+  TableBuilder b;
+  b.Field("A", 'C', 3).Field("B", 'C', 4).Field("N", 'N', 3).RecordLength(6);
+  b.RawRecord(" abcXY").RawRecord(" defZW");
+  EXPECT_EQ(ConvertAll(b.Build()).data,
+            U16(3) + "abc" + U16(4) + "XY  " + U16(0xFFFF) +
+            U16(3) + "def" + U16(4) + "ZW  " + U16(0xFFFF));
+}
+
+TEST(ChunkLoop, LongerRecordThanFieldsSkipsTheRest) {
+  TableBuilder b;
+  b.Field("A", 'C', 2).RecordLength(6);
+  b.RawRecord(" ab...").RawRecord(" cd...");
+  EXPECT_EQ(ConvertAll(b.Build()).data, U16(2) + "ab" + U16(2) + "cd");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "datafile.h"
 #include "memory_files.h"
 #include "table_builder.h"
 
@@ -154,96 +153,12 @@ TEST(KindOf, LetterAndWidth) {
   }
 }
 
-// ---- the chunk loop ----------------------------------------------------------
-
-struct LoopResult {
-  std::string data;
-  int reads;
-};
-
-// Runs the data area of `table` through a plan of its own fields.
-LoopResult ConvertAll(const std::string& table, Layout layout = Layout::kPacked) {
-  MemoryInput in(table);
-  DbfHeader header = ReadTableHeader(in);
-  FieldList fields;
-  uint64_t offset = 0;
-  EXPECT_TRUE(ReadFieldDescriptors(in, header, &fields, &offset));
-  DataArea area(in, header, offset);
-  in.reads = 0;
-  MemoryOutput out;
-  {
-    const RecordPlan plan(fields, area.RecordLength(), layout);
-    OutBuffer buffer(out);
-    uint8_t* records = nullptr;
-    size_t count = 0;
-    while (area.NextChunk(&records, &count)) EncodeRecords(records, count, plan, buffer);
-    buffer.Flush();
-  }
-  return {out.bytes, in.reads};
-}
-
 // A table of `n` records of 100 bytes: one C field holding the record's number.
 TableBuilder Numbered(int n) {
   TableBuilder b;
   b.Field("ID", 'C', 99);
   for (int i = 0; i < n; ++i) b.Record({std::to_string(i)});
   return b;
-}
-
-std::string NumberedData(int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) {
-    std::string v = std::to_string(i);
-    out += U16(99) + v + std::string(99 - v.size(), ' ');
-  }
-  return out;
-}
-
-TEST(DataArea, ChunkBoundaries) {
-  struct Case {
-    int records;
-    bool marker;
-    int reads;  // block reads of the data area: whole records only, the marker never
-  };
-  const Case cases[] = {
-      {999, true, 1},    // one chunk of 99,900 bytes
-      {1000, true, 1},   // 100,000 bytes; the marker is not read
-      {1000, false, 1},
-      {1001, true, 2},
-      {5000, true, 5},   // five full chunks
-      {5000, false, 5},
-      {0, true, 0},      // no records: nothing is read
-      {0, false, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.records << " records, marker " << c.marker);
-    LoopResult r = ConvertAll(Numbered(c.records).EofMarker(c.marker).Build());
-    EXPECT_EQ(r.data, NumberedData(c.records));
-    EXPECT_EQ(r.reads, c.reads);
-  }
-}
-
-TEST(DataArea, RecordCountDecidesHowManyOfThePresentRecordsGo) {
-  struct Case {
-    uint32_t count;
-    int expected;
-  };
-  const Case cases[] = {
-      {3, 3}, {10, 10}, {11, 10}, {2500, 10}, {0, 0}, {0x80000000u, 0}, {0xFFFFFFFFu, 0}, {0x7FFFFFFFu, 10},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.count);
-    EXPECT_EQ(ConvertAll(Numbered(10).RecordCount(c.count).Build()).data, NumberedData(c.expected));
-  }
-}
-
-TEST(DataArea, CountSpreadOverSeveralChunks) {
-  EXPECT_EQ(ConvertAll(Numbered(2500).RecordCount(1500).Build()).data, NumberedData(1500));
-}
-
-TEST(DataArea, DataCutInsideARecordConvertsTheWholeOnesOnly) {
-  std::string table = Numbered(10).EofMarker(false).Build();
-  EXPECT_EQ(ConvertAll(Cut(table, table.size() - 50)).data, NumberedData(9));
 }
 
 // Records are read at their own positions: a file that got shorter after the
@@ -271,42 +186,6 @@ TEST(DataArea, FileShorterThanAtSetUpEndsAtTheLastWholeRecord) {
   size_t count = 0;
   while (area.NextChunk(&records, &count)) got.append(reinterpret_cast<char*>(records), count * 100);
   EXPECT_EQ(got, table.substr(offset, 1500 * 100));
-}
-
-TEST(DataArea, RecordLengthZeroReadsNothing) {
-  LoopResult r = ConvertAll(Numbered(5).RecordLength(0).Build());
-  EXPECT_EQ(r.data, "");
-  EXPECT_EQ(r.reads, 0);
-}
-
-TEST(DataArea, NoFieldsGivesAnEmptyDataFile) {
-  TableBuilder b;
-  for (int i = 0; i < 3; ++i) b.RawRecord(" ");
-  EXPECT_EQ(ConvertAll(b.Build()).data, "");
-}
-
-TEST(DataArea, DeletedRecordsAreWrittenLikeAnyOther) {
-  TableBuilder b;
-  b.Field("A", 'C', 2).Record({"ab"}, '*').Record({"cd"}, ' ');
-  EXPECT_EQ(ConvertAll(b.Build()).data, U16(2) + "ab" + U16(2) + "cd");
-}
-
-// A field that reaches past its record's end takes blanks for the missing
-// bytes, never the next record's bytes.
-TEST(DataArea, FieldPastTheRecordEndReadsBlanks) {
-  TableBuilder b;
-  b.Field("A", 'C', 3).Field("B", 'C', 4).Field("N", 'N', 3).RecordLength(6);
-  b.RawRecord(" abcXY").RawRecord(" defZW");
-  EXPECT_EQ(ConvertAll(b.Build()).data,
-            U16(3) + "abc" + U16(4) + "XY  " + U16(0xFFFF) +
-            U16(3) + "def" + U16(4) + "ZW  " + U16(0xFFFF));
-}
-
-TEST(DataArea, LongerRecordThanFieldsSkipsTheRest) {
-  TableBuilder b;
-  b.Field("A", 'C', 2).RecordLength(6);
-  b.RawRecord(" ab...").RawRecord(" cd...");
-  EXPECT_EQ(ConvertAll(b.Build()).data, U16(2) + "ab" + U16(2) + "cd");
 }
 
 }  // namespace

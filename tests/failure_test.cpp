@@ -1,4 +1,5 @@
 #include "failure.h"
+#include "os.h"
 
 #include <gtest/gtest.h>
 

@@ -97,14 +97,6 @@ TEST(PadRight, PadsOnlyShortStrings) {
   EXPECT_EQ(PadRight("", ' ', 0), "");
 }
 
-TEST(WriteTableScript, WritesTheTextInOneWrite) {
-  MemoryOutput out;
-  FieldList fields = {MakeField("A", 'C', 2)};
-  WriteTableScript(out, fields, "a.dat", Layout::kPacked);
-  EXPECT_EQ(out.bytes, TableScript(fields, "a.dat", Layout::kPacked));
-  EXPECT_EQ(out.writes, 1);
-}
-
 TEST(TableScript, BinaryTypesAndFloat) {
   FieldList fields = {MakeField("I", 'I', 4),     MakeField("P", '+', 4), MakeField("G", '^', 8),
                       MakeField("Y", 'Y', 8, 4),  MakeField("B", 'B', 8), MakeField("T", 'T', 8),

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "datafile.h"
+#include "record_layout.h"
 
-struct Column {
+struct DeclaredColumn {
   bool text;
   unsigned size;   // VarChar: declared length; others: bytes of the value
   unsigned align;  // others: the server's alignment of the value
@@ -17,8 +17,8 @@ struct Column {
 
 // The columns that a script's Create table ... External File statement
 // declares, with the bytes each takes.
-inline std::vector<Column> Declared(const std::string& script, Layout layout) {
-  std::vector<Column> columns;
+inline std::vector<DeclaredColumn> Declared(const std::string& script, Layout layout) {
+  std::vector<DeclaredColumn> columns;
   const std::string external = script.substr(0, script.find(");"));
   std::regex decl(R"(  "[^"]*" +(VarChar\((\d+)\)|Numeric\((\d+),(\d+)\)|INTEGER|BIGINT|NUMERIC\(18,4\)|DOUBLE PRECISION|DATE|SMALLINT|TIMESTAMP|CHAR\((\d+)\) CHARACTER SET OCTETS))");
   for (auto it = std::sregex_iterator(external.begin(), external.end(), decl); it != std::sregex_iterator(); ++it) {
@@ -52,7 +52,7 @@ struct Walk {
 
 // Where each declared column sits: one after the other, or (aligned) at the
 // server's offsets behind a null-flag area of 4 bytes a started 32 columns.
-inline Walk Place(const std::vector<Column>& columns, Layout layout) {
+inline Walk Place(const std::vector<DeclaredColumn>& columns, Layout layout) {
   Walk w;
   size_t pos = layout != Layout::kPacked ? 4 * ((columns.size() + 31) / 32) : 0;
   size_t first = 0;

@@ -1,30 +1,28 @@
-// The data file: each table record becomes a run of binary fields.
+// The data file's record layouts: which column each field becomes, where the
+// column sits in a record, and the limits of the server that declares it.
+// The encoder writes records by this plan and the script writer declares
+// them by it, so the two always agree.
 //
 // Contract:
-// - The data file has no header and no separators: converted records follow
-//   each other, all of one length, every number little-endian.
+// - ColumnOf decides how one field is stored; Columns lists a table's columns
+//   in order, the load layout's flag column last. Nothing else decides it.
 // - Packed layout (the default): C and every type but N and L as a 16-bit
-//   width and the width's bytes (text in Windows-1251, binary types copied as
-//   they are); N up to width 4 as 16 bits, wider as 32 bits (the text's
-//   integer, -1 when it is none); L: nothing.
-// - Aligned layout: every field a column at the offset an SQL server's record
-//   image gives it (see RecordPlan): N and F as scaled 16/32/64-bit decimals,
-//   the binary types as the server's INTEGER, BIGINT, NUMERIC(18,4) and DOUBLE
-//   PRECISION (their bytes are the server's own form already), timestamps as
-//   text, everything else as text.
-// - ColumnOf is the one place that decides how a field is stored; the plan and
-//   the script both follow it, so the script always declares the bytes written.
-// - Text is translated from code page 866 unless the table's text is
-//   Windows-1251 already; binary fields are never translated.
-// - Bytes a field would take from past its record's end are read as blanks.
+//   width and the width's bytes; N up to width 4 as 16 bits, wider as 32
+//   bits; L: nothing. Columns follow each other with no gaps.
+// - Aligned and load layouts: every field a column, at the offset the
+//   server's in-memory record image gives it (behind its null-flag area, at a
+//   multiple of the column's alignment, zero bytes in the gaps); a record of
+//   the file runs from the first column to the end of the last.
+// - Every number is little-endian.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "codepage.h"
 #include "dbf_table.h"
-#include "out_buffer.h"
+#include "values.h"
 
 // kLoad is the aligned layout made for a load into a typed table: every value
 // in the server's own type and a column of flag bytes that says which values
@@ -35,9 +33,6 @@ enum class Layout { kPacked, kAligned, kLoad };
 // file name it stores.
 constexpr uint64_t kMaxServerRecord = 65535;
 constexpr size_t kMaxExternalFileName = 255;
-
-// The code page of a table's text.
-enum class CodePage { k866, k1251 };
 
 enum class ColumnKind : uint8_t {
   kNone,        // not stored (L in the packed layout)
@@ -58,16 +53,37 @@ enum class ColumnKind : uint8_t {
   kFlags,       // CHAR(1 + columns) CHARACTER SET OCTETS: the record's flags, last
 };
 
-// The load layout's flag bytes: byte 0 the deletion, byte 1 + i column i.
+struct ColumnType {
+  ColumnKind kind = ColumnKind::kNone;
+  uint16_t size = 0;  // kVarChar, kTimestamp: the declared length; kFlags: the bytes
+};
+
+// The length word in front of a VarChar's bytes.
+constexpr size_t kLengthWord = 2;
+
+// The load layout's flag column: byte 0 the deletion, byte 1 + i column i;
+// each byte kFlagSet (deleted, or the value is empty or invalid) or kFlagClear.
+constexpr char kFlagsColumnName[] = "DBFEXT$EMPTY";
 constexpr uint8_t kFlagSet = 1;
 constexpr uint8_t kFlagClear = 0;
 
-struct ColumnType {
-  ColumnKind kind = ColumnKind::kNone;
-  uint16_t size = 0;  // kVarChar: the declared length in bytes
-};
-
 ColumnType ColumnOf(const DbfField& field, Layout layout);
+
+// One column of a table's record: the field it holds (kNoField for the load
+// layout's flag column) and how it is stored.
+constexpr size_t kNoField = static_cast<size_t>(-1);
+struct Column {
+  size_t field;
+  ColumnType type;
+};
+// Every column the layout stores, in order: one a field that ColumnOf does
+// not leave out, then for a load the flag column.
+std::vector<Column> Columns(const FieldList& fields, Layout layout);
+
+// Bytes of a column's value, and where the server places it: at a multiple of
+// this alignment.
+uint32_t EncodedSize(const ColumnType& column);
+uint16_t Alignment(const ColumnType& column);
 
 // Every field's place in the record and in the output, worked out once a table.
 struct FieldPlan {
@@ -96,7 +112,7 @@ class RecordPlan {
   // Aligned layout: the size of the server's record image, null flags included.
   uint64_t ImageBytes() const { return image_bytes_; }
   // The columns that hold a field (the load layout's flags not counted).
-  size_t Columns() const { return columns_; }
+  size_t FieldColumns() const { return field_columns_; }
   // The byte ranges of a record to translate from code page 866: none for a
   // Windows-1251 table, the whole record when it holds no binary field.
   struct Span {
@@ -110,45 +126,10 @@ class RecordPlan {
   uint64_t record_bytes_ = 0;
   uint64_t image_bytes_ = 0;
   bool has_flags_ = false;
-  size_t columns_ = 0;
+  size_t field_columns_ = 0;
   size_t max_field_bytes_ = 0;
   std::vector<Span> spans_;
 
   // Places a column at the end of the record (aligned for the server's image).
   void Place(FieldPlan plan, const ColumnType& column, Layout layout, uint64_t* image_pos);
 };
-
-// Encodes `count` records that follow each other (deletion flag first, the
-// plan's record length each) into `out`. Their text is translated in place on
-// the way: the caller hands its chunk over and reads it no more.
-void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out);
-// The same into memory that has room for count * RecordBytes() bytes.
-void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out);
-
-// The packed layout's number: the text with its first '.' removed when the
-// field has decimals, trimmed, read as a 32-bit integer (decimal, or hex after
-// "$", "x", "X", "0x", "0X"); -1 when it is not one.
-int32_t PackedNumber(const uint8_t* text, size_t n, uint8_t decimals);
-
-// The aligned layout's number: the trimmed text as a decimal (sign, digits, at
-// most one '.'), scaled by 10^decimals, rounded half away from zero; false when
-// it is not a number or falls outside [lo, hi].
-bool ScaledNumber(const uint8_t* text, size_t n, uint8_t decimals, int64_t lo, int64_t hi,
-                  int64_t* value);
-
-// A D field's YYYYMMDD as the server's DATE: days since 1858-11-17; false for
-// blanks and for dates that do not exist or lie outside the years 1 to 9999.
-bool DateValue(const uint8_t* text, size_t n, int32_t* day);
-
-// A timestamp field (Julian day number, then milliseconds since midnight, both
-// 32-bit) as YYYY-MM-DD HH:MM:SS.mmm; false when it is all zero bytes or
-// blanks, or no time of the years 1 to 9999.
-constexpr uint16_t kTimestampTextSize = 23;
-bool TimestampText(const uint8_t* bytes, char out[kTimestampTextSize]);
-// The same as the server's TIMESTAMP: days since 1858-11-17, ten-thousandths
-// of a second since midnight.
-bool TimestampValue(const uint8_t* bytes, int32_t* day, uint32_t* time);
-
-// A number written as text (sign, digits, at most one '.', an exponent),
-// trimmed, as a finite double; false for anything else.
-bool DoubleNumber(const uint8_t* text, size_t n, double* value);

@@ -1,0 +1,150 @@
+#include "record_layout.h"
+
+#include <algorithm>
+
+namespace {
+
+// Bytes of the null-flag area in front of a server's record image: 4 for every
+// started group of 32 columns.
+uint64_t NullFlagBytes(size_t columns) { return 4 * ((columns + 31) / 32); }
+
+}  // namespace
+
+uint32_t EncodedSize(const ColumnType& column) {
+  switch (column.kind) {
+    case ColumnKind::kVarChar: return kLengthWord + column.size;
+    case ColumnKind::kTimestamp: return kLengthWord + kTimestampTextSize;
+    case ColumnKind::kInt16:
+    case ColumnKind::kBoolean: return 2;
+    case ColumnKind::kInt32:
+    case ColumnKind::kInteger:
+    case ColumnKind::kDate: return 4;
+    case ColumnKind::kInt64:
+    case ColumnKind::kBigInt:
+    case ColumnKind::kCurrency:
+    case ColumnKind::kDouble:
+    case ColumnKind::kDoubleText:
+    case ColumnKind::kTimestampBinary: return 8;
+    case ColumnKind::kFlags: return column.size;
+    case ColumnKind::kNone: break;
+  }
+  return 0;
+}
+
+// Where the server places a column: a number at a multiple of its size, text
+// at its length word's 2, a timestamp (two 32-bit halves) at 4, the flag bytes
+// anywhere.
+uint16_t Alignment(const ColumnType& column) {
+  switch (column.kind) {
+    case ColumnKind::kVarChar:
+    case ColumnKind::kTimestamp: return 2;
+    case ColumnKind::kTimestampBinary: return 4;
+    case ColumnKind::kFlags: return 1;
+    default: return static_cast<uint16_t>(EncodedSize(column));
+  }
+}
+
+ColumnType ColumnOf(const DbfField& field, Layout layout) {
+  const uint8_t width = field.Width();
+  const FieldKind kind = KindOf(field);
+  if (layout == Layout::kPacked) {
+    switch (kind) {
+      case FieldKind::kLogical: return {ColumnKind::kNone, 0};
+      case FieldKind::kNumber: return {width <= 4 ? ColumnKind::kInt16 : ColumnKind::kInt32, 0};
+      default: return {ColumnKind::kVarChar, width};  // binary types too, copied untranslated
+    }
+  }
+  // The aligned and load layouts declare every field.
+  const bool load = layout == Layout::kLoad;
+  switch (kind) {
+    case FieldKind::kNumber:
+    case FieldKind::kFloat:
+      // The server's NUMERIC takes 1 to 18 digits with no more decimals than
+      // digits; any other number is text, or a double for a load.
+      if (width >= 1 && width <= 18 && field.Decimals() <= width) {
+        return {width <= 4 ? ColumnKind::kInt16 : width <= 9 ? ColumnKind::kInt32 : ColumnKind::kInt64, 0};
+      }
+      if (load) return {ColumnKind::kDoubleText, 0};
+      break;
+    case FieldKind::kDate:
+      if (load && width == 8) return {ColumnKind::kDate, 0};
+      break;
+    case FieldKind::kLogical:
+      if (load) return {ColumnKind::kBoolean, 0};
+      break;
+    case FieldKind::kInteger: return {ColumnKind::kInteger, 0};
+    case FieldKind::kBigInt: return {ColumnKind::kBigInt, 0};
+    case FieldKind::kCurrency: return {ColumnKind::kCurrency, 0};
+    case FieldKind::kDouble: return {ColumnKind::kDouble, 0};
+    case FieldKind::kTimestamp:
+      return load ? ColumnType{ColumnKind::kTimestampBinary, 0} : ColumnType{ColumnKind::kTimestamp, kTimestampTextSize};
+    default: break;
+  }
+  return {ColumnKind::kVarChar, std::max<uint16_t>(width, 1)};  // VarChar(0) can't be declared
+}
+
+std::vector<Column> Columns(const FieldList& fields, Layout layout) {
+  std::vector<Column> columns;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const ColumnType type = ColumnOf(fields[i], layout);
+    if (type.kind != ColumnKind::kNone) columns.push_back({i, type});
+  }
+  if (layout == Layout::kLoad) {
+    columns.push_back({kNoField, {ColumnKind::kFlags, static_cast<uint16_t>(columns.size() + 1)}});
+  }
+  return columns;
+}
+
+RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout, CodePage text)
+    : record_length_(record_length) {
+  const std::vector<Column> columns = Columns(fields, layout);
+  uint64_t image_pos = layout != Layout::kPacked ? NullFlagBytes(columns.size()) : 0;
+  // Where each field starts in the record: the deletion flag comes first.
+  std::vector<uint64_t> starts(fields.size() + 1, 1);
+  for (size_t i = 0; i < fields.size(); ++i) starts[i + 1] = starts[i] + fields[i].Width();
+  auto clamp = [&](uint64_t at) { return static_cast<uint32_t>(std::min<uint64_t>(at, record_length)); };
+  for (const Column& column : columns) {
+    FieldPlan plan{};
+    plan.kind = column.type.kind;
+    plan.text_size = column.type.size;
+    if (column.field != kNoField) {
+      const DbfField& field = fields[column.field];
+      plan.decimals = field.Decimals();
+      plan.width = field.Width();
+      plan.offset = clamp(starts[column.field]);
+      plan.present = static_cast<uint16_t>(std::min<uint64_t>(record_length - plan.offset, plan.width));
+      plan.scaled = layout != Layout::kPacked && plan.kind >= ColumnKind::kInt16 && plan.kind <= ColumnKind::kInt64;
+      plan.flag = layout == Layout::kLoad ? static_cast<uint16_t>(fields_.size() + 1) : 0;
+      ++field_columns_;
+    } else {
+      has_flags_ = true;
+    }
+    Place(plan, column.type, layout, &image_pos);
+  }
+  image_bytes_ = image_pos;
+  if (text == CodePage::k866) {
+    // Everything but the binary fields is translated.
+    uint32_t pos = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (!IsBinary(KindOf(fields[i]))) continue;
+      const uint32_t begin = clamp(starts[i]);
+      if (begin > pos) spans_.push_back({pos, begin});
+      pos = std::max(pos, clamp(starts[i + 1]));
+    }
+    if (pos < record_length) spans_.push_back({pos, record_length});
+  }
+}
+
+void RecordPlan::Place(FieldPlan plan, const ColumnType& column, Layout layout, uint64_t* image_pos) {
+  if (layout != Layout::kPacked) {
+    const uint16_t align = Alignment(column);
+    const uint64_t placed = (*image_pos + align - 1) / align * align;
+    // The file holds the image from the first column on.
+    plan.gap = fields_.empty() ? 0 : static_cast<uint16_t>(placed - *image_pos);
+    *image_pos = placed + EncodedSize(column);
+  }
+  plan.out_bytes = plan.gap + EncodedSize(column);
+  record_bytes_ += plan.out_bytes;
+  max_field_bytes_ = std::max<size_t>(max_field_bytes_, plan.out_bytes);
+  fields_.push_back(plan);
+}
