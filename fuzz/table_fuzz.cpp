@@ -37,7 +37,8 @@ void ConvertOnce(const std::string& table, Layout layout) {
   Check(plan.RecordBytes() == 0 ? data.bytes == 0 : data.bytes % plan.RecordBytes() == 0);
   const std::string& text = script.bytes;
   if (layout == Layout::kLoad) {
-    Check(text.rfind("Create table \"T_EXT\"\r\nExternal File 'o''data.dat' (\r\n", 0) == 0);
+    Check(text.rfind("SET AUTODDL OFF;\r\n", 0) == 0);
+    Check(text.find("Create table \"T_EXT\"\r\nExternal File 'o''data.dat' (\r\n") != std::string::npos);
     const std::string end = "DROP TABLE \"T_EXT\";\r\nCOMMIT;\r\n";
     Check(text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0);
   } else {

@@ -46,9 +46,17 @@ constexpr uint64_t kWorkerChunkBytes = uint64_t{1} << 20;
 // Fewer chunks than this are not worth a thread.
 constexpr uint64_t kMinParallelChunks = 4;
 
-// `chunk` records a chunk; each worker converts whole chunks.
-void WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chunk, OutputFile& data,
-                     unsigned threads) {
+// Records marked deleted among `count` records of `length` bytes.
+uint64_t CountDeleted(const uint8_t* records, size_t count, size_t length) {
+  uint64_t deleted = 0;
+  for (size_t i = 0; i < count; ++i) deleted += records[i * length] == kRecordDeleted;
+  return deleted;
+}
+
+// `chunk` records a chunk; each worker converts whole chunks. Returns the
+// records marked deleted.
+uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chunk, OutputFile& data,
+                         unsigned threads) {
   const uint64_t records = area.Records();
   const uint64_t record_bytes = plan.RecordBytes();
   const uint64_t chunks = (records + chunk - 1) / chunk;
@@ -64,6 +72,7 @@ void WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chun
   }
 
   std::atomic<uint64_t> next{0};
+  std::atomic<uint64_t> deleted{0};
   std::atomic<uint64_t> stop_seen{chunks};  // no chunk from here on is started
   std::mutex mutex;
   uint64_t stop = chunks;  // under mutex: the first chunk that failed or came short,
@@ -83,6 +92,7 @@ void WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chun
       const size_t want = static_cast<size_t>(std::min(chunk, records - first));
       try {
         const size_t got = area.ReadRecords(first, want, b.in.data());
+        deleted += CountDeleted(b.in.data(), got, area.RecordLength());
         EncodeRecords(b.in.data(), got, plan, b.out.data());
         data.WriteAt(first * record_bytes, b.out.data(), got * record_bytes);
         // A table that got shorter ends here; the caller finds the change.
@@ -102,11 +112,12 @@ void WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chun
   }
   work(buffers[0]);
   for (std::thread& t : workers) t.join();
-  if (stop == chunks) return;
+  if (stop == chunks) return deleted;
   // Chunks after the one that stopped may be written already: the output
   // keeps exactly the records before it.
   data.CutTo(keep * record_bytes);
   if (failure) std::rethrow_exception(failure);
+  return deleted;  // the table got shorter: the caller finds the change
 }
 
 }  // namespace
@@ -117,20 +128,24 @@ ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads) && {
   const RecordPlan plan(fields_, area.RecordLength(), options_.layout, TextCodePage());
   const uint64_t per_record = std::max<uint64_t>({area.RecordLength(), plan.RecordBytes(), 1});
   const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
+  uint64_t deleted = 0;
   if (threads > 1 && data.Positioned() && plan.RecordBytes() > 0 && area.Records() >= kMinParallelChunks * chunk) {
-    WriteInParallel(area, plan, chunk, data, threads);
+    deleted = WriteInParallel(area, plan, chunk, data, threads);
   } else {
     OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
     uint8_t* records = nullptr;
     size_t count = 0;
-    while (area.NextChunk(&records, &count)) EncodeRecords(records, count, plan, out);
+    while (area.NextChunk(&records, &count)) {
+      deleted += CountDeleted(records, count, area.RecordLength());
+      EncodeRecords(records, count, plan, out);
+    }
     out.Flush();
   }
-  return ConvertedTable(std::move(options_), std::move(fields_));
+  return ConvertedTable(std::move(options_), std::move(fields_), area.Records() - deleted);
 }
 
 std::string ConvertedTable::Script(const std::string& data_name) const {
-  if (options_.layout == Layout::kLoad) return LoadScript(fields_, data_name, options_.load_table);
+  if (options_.layout == Layout::kLoad) return LoadScript(fields_, data_name, options_.load_table, kept_records_);
   return TableScript(fields_, data_name, options_.layout);
 }
 

@@ -68,8 +68,9 @@ class ConvertedTable {
 
  private:
   friend class ReadTable;
-  ConvertedTable(ConversionOptions options, FieldList fields)
-      : options_(std::move(options)), fields_(std::move(fields)) {}
+  ConvertedTable(ConversionOptions options, FieldList fields, uint64_t kept_records)
+      : options_(std::move(options)), fields_(std::move(fields)), kept_records_(kept_records) {}
   ConversionOptions options_;
   FieldList fields_;
+  uint64_t kept_records_;  // records written that are not marked deleted
 };

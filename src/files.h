@@ -59,6 +59,12 @@ bool LookupFile(const std::string& path, FileId* id);
 // The identity of what standard output writes to.
 FileId StandardOutputId();
 
+// Whether users other than a regular file's owner and group may read it: the
+// file readable by others and its folder searchable by them. True for
+// anything that is not a regular file, and on Windows, where access lists
+// decide.
+bool OthersCanRead(const std::string& path);
+
 class TableFile : public InputFile {
  public:
   // Opens an existing regular file for reading. Anything else (a folder, a

@@ -183,3 +183,9 @@ void OutputTarget::Commit() {
   temp_.clear();
 }
 
+bool OthersCanRead(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  if ((st.st_mode & S_IROTH) == 0) return false;
+  return stat(FolderOf(path).c_str(), &st) == 0 && (st.st_mode & S_IXOTH) != 0;
+}

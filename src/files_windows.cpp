@@ -163,3 +163,5 @@ void OutputTarget::Commit() {
 }
 
 FileId StandardOutputId() { return IdOfHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+bool OthersCanRead(const std::string&) { return true; }

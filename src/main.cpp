@@ -95,6 +95,8 @@ int Run(const CommandLine& cl) {
   if (!(table.CurrentStamp() == stamp)) throw Failure(msg::kTableChanged);
   table.Close();
   CommitOutput(data_file, cl.data, keep_for_data);
+  // The server that loads the data file runs as a user of its own.
+  if (layout == Layout::kLoad && !OthersCanRead(cl.data)) Console(2).Text(msg::kDataNotReadable).EndLine();
 
   const KeptFiles keep_for_script = {{table_id, msg::kSameAsTable}, {data_id, msg::kSameAsData}};
   auto script = Guarded(cl.script, [&] { return CreateOutput(cl.script, msg::kNoScriptName, keep_for_script); });

@@ -26,6 +26,8 @@ inline constexpr char kNoColumns[] = "? В таблице нет полей: с�
 inline constexpr char kRecordTooLong[] = "? Запись длиннее 65535 байт: сервер не объявит такую таблицу.";
 inline constexpr char kDataNameTooLong[] = "Имя файла данных длиннее 255 байт: сервер его не примет.";
 inline constexpr char kTableChanged[] = "The table changed during the run";
+inline constexpr char kDataNotReadable[] =
+    "! Файл данных не читается другими пользователями: сервер, работающий от имени другого пользователя, его не прочтет.";
 
 // The guarded-failure line: kGuardOpen, the argument, kGuardClose, the message.
 inline constexpr char kGuardOpen[] = "? \"";

@@ -31,14 +31,13 @@ uint32_t EncodedSize(const ColumnType& column) {
   return 0;
 }
 
-// Where the server places a column: a number at a multiple of its size, text
-// at its length word's 2, a timestamp (two 32-bit halves) at 4, the flag bytes
-// anywhere.
+// Where the server places a column: a number at a multiple of its size (a
+// TIMESTAMP, two 32-bit halves, at 8 like the 64-bit numbers), text at its
+// length word's 2, the flag bytes anywhere.
 uint16_t Alignment(const ColumnType& column) {
   switch (column.kind) {
     case ColumnKind::kVarChar:
     case ColumnKind::kTimestamp: return 2;
-    case ColumnKind::kTimestampBinary: return 4;
     case ColumnKind::kFlags: return 1;
     default: return static_cast<uint16_t>(EncodedSize(column));
   }

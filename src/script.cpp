@@ -134,52 +134,133 @@ std::string TableScript(const FieldList& fields, const std::string& data_name, L
   return ExternalTable(fields, data_name, layout, kTableName) + kLineEnd;
 }
 
-std::string LoadScript(const FieldList& fields, const std::string& data_path, const std::string& name) {
+namespace {
+
+// The comments that mark the load's own tables: the staging table, and the
+// permanent table while its load is not finished. The script drops only a
+// staging table so marked, and fills only a table so marked and empty.
+constexpr char kStagingMark[] = "dbfext: staging table";
+constexpr char kPendingMark[] = "dbfext: load pending";
+
+// A PSQL block, run by isql between SET TERM lines.
+std::string Block(const std::string& declarations, const std::string& body) {
+  return std::string("SET TERM ^ ;") + kLineEnd + "EXECUTE BLOCK AS" + kLineEnd + declarations + "BEGIN" + kLineEnd +
+         body + "END^" + kLineEnd + "SET TERM ; ^" + kLineEnd;
+}
+
+// A string literal.
+std::string Literal(const std::string& s) { return "'" + Doubled(s, '\'') + "'"; }
+
+// A PSQL statement that stops the script with `message` (an SQL expression
+// of a string) by reading it as a date: isql shows the message whole in its
+// error line (conversion error from string "..."), and -b ends the run there.
+// It needs no object of its own in the database, as an exception would. The
+// server reads at most about 100 characters as a date: the messages are
+// shorter, whatever the table's name.
+std::string Stop(const std::string& message) { return "stop = CAST(" + message + " AS DATE);"; }
+
+// Whether table `name` (in capitals, as the server stores it) exists, and
+// whether it carries the comment `mark`.
+std::string Exists(const std::string& name) {
+  return "EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + Literal(name) + ")";
+}
+std::string Marked(const std::string& name, const char* mark) {
+  return "EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + Literal(name) +
+         " AND RDB$DESCRIPTION = " + Literal(mark) + ")";
+}
+
+}  // namespace
+
+std::string LoadScript(const FieldList& fields, const std::string& data_path, const std::string& name,
+                       uint64_t records) {
   // Quoted, so that names the server reserves (SECOND, USER, ...) are names
   // too; in capitals, so that the table is named as if unquoted.
   std::string upper = name;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string staging_name = upper + kExternalSuffix;
   const std::string table = Quoted(upper);
-  const std::string external = Quoted(upper + kExternalSuffix);
-  const std::string commit = std::string("COMMIT;") + kLineEnd;
-  std::string text = ExternalTable(fields, data_path, Layout::kLoad, external) + kLineEnd + commit;
+  const std::string staging = Quoted(staging_name);
+  const std::string nl = kLineEnd;
+  const std::string commit = "COMMIT;" + nl;
+  const std::string count = std::to_string(records);
+  const std::string declare_n = "  DECLARE n BIGINT;" + nl + "  DECLARE stop DATE;" + nl;
 
+  // DDL is committed by the script's own COMMITs, so that the rows and the
+  // end of the pending mark are committed together.
+  std::string text = "SET AUTODDL OFF;" + nl;
+  // 1. Nothing is changed unless the table is new, or is this load's own
+  //    table left empty by a run that failed; a staging table of such a run
+  //    goes.
+  text += Block(declare_n,
+                "  IF (" + Exists(upper) + ") THEN" + nl + "  BEGIN" + nl +
+                "    IF (NOT " + Marked(upper, kPendingMark) + ") THEN" + nl +
+                "      " + Stop(Literal("dbfext: table " + upper + " exists already, nothing changed")) + nl +
+                "    EXECUTE STATEMENT " + Literal("SELECT COUNT(*) FROM " + table) + " INTO n;" + nl +
+                "    IF (n > 0) THEN" + nl +
+                "      " + Stop(Literal("dbfext: table " + upper + " holds rows already, nothing changed")) + nl +
+                "  END" + nl +
+                "  IF (" + Exists(staging_name) + ") THEN" + nl + "  BEGIN" + nl +
+                "    IF (NOT " + Marked(staging_name, kStagingMark) + ") THEN" + nl +
+                "      " + Stop(Literal("dbfext: table " + staging_name + " is no staging table of a load, nothing changed")) + nl +
+                "    EXECUTE STATEMENT " + Literal("DROP TABLE " + staging) + ";" + nl +
+                "  END" + nl);
+  text += commit;
+  // 2. The staging table over the data file.
+  text += ExternalTable(fields, data_path, Layout::kLoad, staging) + nl;
+  text += "COMMENT ON TABLE " + staging + " IS " + Literal(kStagingMark) + ";" + nl + commit;
+
+  // 3. The permanent table, marked pending until its rows are in.
   const std::vector<std::string> names = ColumnNames(fields, Layout::kLoad);
+  std::string create = "CREATE TABLE " + table + " (" + nl;
   std::string columns, values;
-  text += "CREATE TABLE " + table + " (" + kLineEnd;
   size_t i = 0;
   for (const Column& stored : Columns(fields, Layout::kLoad)) {
-    if (stored.field == kNoField) continue;  // the flags stay in the external table
+    if (stored.field == kNoField) continue;  // the flags stay in the staging table
     const DbfField& field = fields[stored.field];
     const ColumnType column = stored.type;
     const std::string& column_name = names[i];
     const uint16_t flag = static_cast<uint16_t>(++i);
     if (i > 1) {
-      text += std::string(",") + kLineEnd;
+      create += "," + nl;
       columns += ", ";
-      values += std::string(",") + kLineEnd;
+      values += "," + nl;
     }
-    text += ColumnLine(column_name, " " + PermanentType(field, column));
+    create += ColumnLine(column_name, " " + PermanentType(field, column));
     columns += Quoted(column_name);
     switch (column.kind) {
-      case ColumnKind::kVarChar: values += "  TRIM(TRAILING FROM " + Quoted(column_name) + ")"; break;
+      case ColumnKind::kVarChar: values += "    TRIM(TRAILING FROM " + Quoted(column_name) + ")"; break;
       case ColumnKind::kInteger:
       case ColumnKind::kBigInt:
-      case ColumnKind::kCurrency: values += "  " + Quoted(column_name); break;
+      case ColumnKind::kCurrency: values += "    " + Quoted(column_name); break;
       case ColumnKind::kBoolean:
-        values += "  CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL WHEN " + Quoted(column_name) +
+        values += "    CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL WHEN " + Quoted(column_name) +
                   " = 1 THEN TRUE ELSE FALSE END";
         break;
-      default: values += "  CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL ELSE " + Quoted(column_name) + " END";
+      default: values += "    CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL ELSE " + Quoted(column_name) + " END";
     }
   }
-  text += kLineEnd + std::string(");") + kLineEnd + commit;
-  text += "INSERT INTO " + table + " (" + columns + ")" + kLineEnd;
-  text += "SELECT" + std::string(kLineEnd) + values + kLineEnd;
-  text += "FROM " + external + kLineEnd;
-  text += "WHERE " + FlagIs(0, "X'00'") + ";" + kLineEnd + commit;
-  text += "DROP TABLE " + external + ";" + kLineEnd + commit;
+  create += nl + ")";
+  text += Block("", "  IF (NOT " + Exists(upper) + ") THEN" + nl + "  BEGIN" + nl +
+                        "    EXECUTE STATEMENT " + Literal(create) + ";" + nl +
+                        "    EXECUTE STATEMENT " + Literal("COMMENT ON TABLE " + table + " IS " + Literal(kPendingMark)) +
+                        ";" + nl + "  END" + nl);
+  text += commit;
+
+  // 4. The rows, in one statement with the check of their number and the end
+  //    of the pending mark: a load that would bring fewer or more rows than
+  //    the tool wrote (a data file the server cannot read whole) brings none.
+  text += Block(declare_n,
+                "  INSERT INTO " + table + " (" + columns + ")" + nl + "  SELECT" + nl + values + nl +
+                "  FROM " + staging + nl + "  WHERE " + FlagIs(0, "X'00'") + ";" + nl +
+                "  n = ROW_COUNT;" + nl +
+                "  IF (n <> " + count + ") THEN" + nl +
+                "    " + Stop(Literal("dbfext: " + upper + ": server read ") + " || n || " +
+                              Literal(" of " + count + " records, nothing loaded")) + nl +
+                "  EXECUTE STATEMENT " + Literal("COMMENT ON TABLE " + table + " IS NULL") + ";" + nl);
+  text += commit;
+  // 5. The staging table goes.
+  text += "DROP TABLE " + staging + ";" + nl + commit;
   return text;
 }
 

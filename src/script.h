@@ -13,6 +13,7 @@
 // - The script is built as one text, which the caller writes in one go.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,16 @@ std::string TableScript(const FieldList& fields, const std::string& data_name, L
 // and "_EXT") stays within the server's 31 characters.
 bool IsLoadTableName(const std::string& name);
 
-// The script of a load: the external table NAME_EXT over the data file (in
-// the load layout, named by its absolute path), the permanent table NAME with
-// the server's own types, the INSERT that fills it with the records not
-// marked deleted (empty values as NULL, text without trailing blanks), and
-// the DROP of the external table, each followed by COMMIT.
-std::string LoadScript(const FieldList& fields, const std::string& data_path, const std::string& table);
+// The script of a load, for isql with -b: the staging table NAME_EXT over the
+// data file (in the load layout, named by its absolute path), the permanent
+// table NAME with the server's own types, the INSERT that fills it with the
+// `records` records not marked deleted (empty values as NULL, text without
+// trailing blanks), and the DROP of the staging table. It can be run again:
+// it stops, changing nothing, when NAME exists and is not its own table left
+// empty by a failed run; it removes its own staging table of such a run; and
+// it inserts nothing unless the server reads exactly `records` rows.
+std::string LoadScript(const FieldList& fields, const std::string& data_path, const std::string& table,
+                       uint64_t records);
 
 // S followed by copies of C up to length L; S itself when it is that long already.
 std::string PadRight(const std::string& s, char c, uint16_t length);

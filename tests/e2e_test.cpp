@@ -557,9 +557,45 @@ TEST_F(Tool, LoadWithOtherOptions) {
     EXPECT_EQ(r.out, kDone);
     EXPECT_EQ(r.code, 0);
     const std::string script = Get("p.sql");
-    EXPECT_EQ(script.rfind("Create table \"PEOPLE_EXT\"\r\nExternal File '" + folder, 0), 0u) << script;
+    EXPECT_NE(script.find("\r\nCreate table \"PEOPLE_EXT\"\r\nExternal File '" + folder), std::string::npos) << script;
     EXPECT_NE(script.find("p.dat' (\r\n"), std::string::npos);
     EXPECT_NE(script.find("DROP TABLE \"PEOPLE_EXT\";\r\nCOMMIT;\r\n"), std::string::npos);
+  }
+}
+
+// A load's data file that only its owner (and group) may read is one the
+// server, running as a user of its own, cannot read: the run says so on
+// standard error and finishes. The permission bits decide, whether the umask
+// or a replaced file's own bits gave them.
+TEST_F(Tool, LoadSaysWhenTheServerCannotReadTheDataFile) {
+  if (WindowsBuild()) GTEST_SKIP() << "access lists, not permission bits, decide there";
+  Put("p.dbf", People().Build());
+  struct Case {
+    mode_t umask_bits;
+    int existing_mode;  // -1: no data file before the run
+    int folder_mode;
+    bool warned;
+  };
+  const Case cases[] = {{022, -1, 0755, false}, {077, -1, 0755, true},  {027, -1, 0755, true},
+                        {022, 0600, 0755, true}, {077, 0644, 0755, false}, {022, -1, 0750, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask " << c.umask_bits << ", existing mode " << c.existing_mode
+                                    << ", folder " << c.folder_mode);
+    fs::permissions(dir_.path(), static_cast<fs::perms>(c.folder_mode));
+    fs::remove(P("p.dat"));
+    if (c.existing_mode >= 0) {
+      Put("p.dat", "old");
+      fs::permissions(P("p.dat"), static_cast<fs::perms>(c.existing_mode));
+    }
+    const mode_t old = umask(c.umask_bits);
+    RunResult r = Run({"--load", "P", "p.dbf", "p.dat", "p.sql"});
+    umask(old);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_EQ(r.err, c.warned ? Line(msg::kDataNotReadable) : "");
+    // The aligned layout is no load: nothing to say.
+    r = Run({"--aligned", "p.dbf", "p.dat", "p.sql"});
+    EXPECT_EQ(r.err, "");
   }
 }
 

@@ -6,18 +6,29 @@
 // The engine runs with FIREBIRD pointing at a private copy of its root folder
 // whose firebird.conf allows external files in this test's folder only; the
 // system's configuration is not touched.
+#include <arpa/inet.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <random>
 #include <sstream>
 
+#include "messages.h"
 #include "table_builder.h"
 #include "tool_runner.h"
 
@@ -226,6 +237,28 @@ Table RandomTable(const std::string& name, std::mt19937& rng, int columns, int r
   return t;
 }
 
+// Every kind of column the aligned layout has, each after a text of every
+// width from 0 to 7, the pairs in a shuffled order: each kind lands on every
+// offset that its alignment allows. `lead` small numbers first shift the
+// null-flag area across its 32-column steps.
+Table ShuffledTable(const std::string& name, std::mt19937& rng, int lead, int rows) {
+  const std::vector<Column> kinds = {{'N', 3, 0}, {'N', 7, 2}, {'N', 15, 3}, {'I', 4, 0}, {'+', 4, 0},
+                                     {'^', 8, 0}, {'Y', 8, 4}, {'B', 8, 0},  {'T', 8, 0}, {'@', 8, 0},
+                                     {'=', 8, 0}, {'C', 9, 0}, {'L', 1, 0},  {'D', 8, 0}};
+  std::vector<std::pair<Column, Column>> pairs;
+  for (const Column& kind : kinds)
+    for (int width = 0; width < 8; ++width) pairs.push_back({{'C', width, 0}, kind});
+  std::shuffle(pairs.begin(), pairs.end(), rng);
+  Table t{name, {}, {}, {}, {}, {}, {}};
+  for (int i = 0; i < lead; ++i) t.columns.push_back({'N', 3, 0});
+  for (const auto& [text, kind] : pairs) {
+    t.columns.push_back(text);
+    t.columns.push_back(kind);
+  }
+  AddRows(t, rng, rows);
+  return t;
+}
+
 std::string FieldName(const Table& t, size_t i) {
   return i < t.field_names.size() ? t.field_names[i] : "F" + std::to_string(i + 1);
 }
@@ -395,6 +428,7 @@ TEST_F(Firebird, ReadsBackEveryValue) {
     tables.push_back(RandomTable("t" + std::to_string(columns), rng, columns, 1 + static_cast<int>(rng() % 40)));
   tables.push_back(RandomTable("empty", rng, 12, 0));
   tables.push_back(RandomTable("many", rng, 6, 5000));
+  for (int lead : {0, 9, 30}) tables.push_back(ShuffledTable("shuffled" + std::to_string(lead), rng, lead, 20));
 
   // Every binary type, a Clipper header, one name twice and a Cyrillic name.
   Table writers = RandomTable("writers", rng, 0, 0);
@@ -505,83 +539,117 @@ std::pair<std::string, std::string> LoadCell(const LoadColumn& c, std::mt19937& 
   return Cell(binary, rng);
 }
 
-TEST_F(Firebird, LoadsTypedTables) {
-  const std::string cyrillic = Convert("ИМЯ", "CP866");
-  const std::vector<LoadColumn> first = {
-      {"Point_ID", 'N', 5, 0},  {"NAME", 'C', 12, 0},  {cyrillic, 'C', 6, 0},   {"EMPTY", 'C', 0, 0},
-      {"SUM", 'N', 10, 2},      {"SMALL", 'N', 3, 1},  {"WIDE", 'N', 20, 0},    {"FL", 'F', 12, 3},
-      {"BORN", 'D', 8, 0},      {"OK", 'L', 1, 0},     {"I", 'I', 4, 0},        {"AUTO", '+', 4, 0},
-      {"BIG", '^', 8, 0},       {"MONEY", 'Y', 8, 4},  {"DBL", 'B', 8, 0},      {"TS", 'T', 8, 0},
-      {"TS2", '@', 8, 0},       {"TS3", '=', 8, 0},    {"MEMO", 'M', 10, 0},    {"Point_ID", 'C', 3, 0}};
-  const std::vector<std::string> first_columns = {
-      "Point_ID", "NAME", cyrillic, "EMPTY", "SUM", "SMALL", "WIDE", "FL", "BORN", "OK",
-      "I", "AUTO", "BIG", "MONEY", "DBL", "TS", "TS2", "TS3", "MEMO", "Point_ID_2"};
-  const std::vector<LoadColumn> second = {{"CODE", 'N', 4, 0}, {"TITLE", 'C', 30, 0}};
+struct Load {
+  std::string name;
+  std::vector<LoadColumn> columns;
+  std::vector<std::string> column_names;           // as the permanent table names them
+  std::vector<std::string> options;                // the tool's options
+  std::vector<std::vector<std::string>> expected;  // the rows not deleted
+};
 
-  struct Load {
-    std::string name;
-    std::vector<LoadColumn> columns;
-    std::vector<std::string> column_names;
-    std::vector<std::string> options;
-    std::vector<std::vector<std::string>> expected;  // the rows not deleted
-  };
-  std::mt19937 rng(1313);
-  std::vector<Load> loads = {{"FIRST", first, first_columns, {"--load", "FIRST"}, {}},
-                             {"second", second, {"CODE", "TITLE"}, {"--aligned", "--load=second", "--codepage", "866"}, {}}};
-  for (Load& load : loads) {
-    TableBuilder b;
-    for (const LoadColumn& c : load.columns)
-      b.Field(c.name, c.type, static_cast<uint8_t>(c.width), static_cast<uint8_t>(c.decimals));
-    b.ExtraHeaderBytes(std::string(1, '\0'));  // as Clipper writes it
-    for (int r = 0; r < 300; ++r) {
-      std::string record = pick_deleted(rng) ? "*" : " ";
-      std::vector<std::string> shown;
-      for (const LoadColumn& c : load.columns) {
-        auto [bytes, value] = LoadCell(c, rng);
-        record += Padded(c, bytes);
-        shown.push_back(value);
-      }
-      b.RawRecord(record);
-      if (record[0] == ' ') load.expected.push_back(shown);
+// Writes the load's table NAME.dbf with `rows` random records (some deleted)
+// and keeps what the permanent table must show for those not deleted.
+void WriteLoadTable(const fs::path& dir, Load& load, std::mt19937& rng, int rows) {
+  TableBuilder b;
+  for (const LoadColumn& c : load.columns)
+    b.Field(c.name, c.type, static_cast<uint8_t>(c.width), static_cast<uint8_t>(c.decimals));
+  b.ExtraHeaderBytes(std::string(1, '\0'));  // as Clipper writes it
+  load.expected.clear();
+  for (int r = 0; r < rows; ++r) {
+    std::string record = pick_deleted(rng) ? "*" : " ";
+    std::vector<std::string> shown;
+    for (const LoadColumn& c : load.columns) {
+      auto [bytes, value] = LoadCell(c, rng);
+      record += Padded(c, bytes);
+      shown.push_back(value);
     }
-    WriteFile(dir_.path() / (load.name + ".dbf"), b.Build());
+    b.RawRecord(record);
+    if (record[0] == ' ') load.expected.push_back(shown);
   }
+  WriteFile(dir / (load.name + ".dbf"), b.Build());
+}
 
-  long rows = 0, values = 0;
-  for (const char* charset : {"NONE", "UTF8"}) {
-    const std::string database = (dir_.path() / ("load-" + std::string(charset) + ".fdb")).string();
+std::string Upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// Every kind of column the load layout has, each after a text of every width
+// from 0 to 7, the pairs in a shuffled order: each kind lands on every offset
+// that its alignment allows. `lead` small numbers first shift the null-flag
+// area across its 32-column steps.
+std::vector<LoadColumn> ShuffledColumns(std::mt19937& rng, int lead) {
+  const std::vector<LoadColumn> kinds = {
+      {"", 'N', 3, 0},  {"", 'N', 7, 2}, {"", 'N', 15, 3}, {"", 'N', 20, 0}, {"", 'F', 12, 4}, {"", 'D', 8, 0},
+      {"", 'L', 1, 0},  {"", 'I', 4, 0}, {"", '+', 4, 0},  {"", '^', 8, 0},  {"", 'Y', 8, 4},  {"", 'B', 8, 0},
+      {"", 'T', 8, 0},  {"", '@', 8, 0}, {"", '=', 8, 0},  {"", 'C', 9, 0}};
+  std::vector<std::pair<LoadColumn, LoadColumn>> pairs;
+  for (const LoadColumn& kind : kinds)
+    for (int width = 0; width < 8; ++width) pairs.push_back({{"", 'C', width, 0}, kind});
+  std::shuffle(pairs.begin(), pairs.end(), rng);
+  std::vector<LoadColumn> columns;
+  for (int i = 0; i < lead; ++i) columns.push_back({"", 'N', 3, 0});
+  for (const auto& [text, kind] : pairs) {
+    columns.push_back(text);
+    columns.push_back(kind);
+  }
+  for (size_t i = 0; i < columns.size(); ++i) columns[i].name = "F" + std::to_string(i + 1);
+  return columns;
+}
+
+class FirebirdLoad : public Firebird {
+ protected:
+  // A new database with the given default character set.
+  std::string CreateDatabase(const std::string& name, const std::string& charset) {
+    const std::string database = (dir_.path() / (name + ".fdb")).string();
     WriteFile(dir_.path() / "create.sql",
               "CREATE DATABASE '" + database + "' USER 'SYSDBA' DEFAULT CHARACTER SET " + charset + ";\n");
     Isql(dir_.path() / "create.sql");
-    // Two tables into one database, one after the other, each as the user would.
-    for (const Load& load : loads) {
-      std::vector<std::string> args = load.options;
-      for (const char* ext : {".dbf", ".dat", ".sql"}) args.push_back(load.name + ext);
-      RunResult r = RunTool(args, dir_.path());
-      ASSERT_EQ(r.code, 0) << load.name << ": " << r.out << r.err;
-      Isql(dir_.path() / (load.name + ".sql"), database);
-      if (HasFatalFailure()) return;
-    }
-    std::string select = "SET HEADING OFF;\nSELECT COUNT(*) || ' external tables left' FROM RDB$RELATIONS "
-                         "WHERE RDB$EXTERNAL_FILE IS NOT NULL;\n";
+    return database;
+  }
+
+  // The tool, then its script as the user runs it; the tool must succeed.
+  void RunLoad(const Load& load, const std::string& database) {
+    std::vector<std::string> args = load.options;
+    for (const char* ext : {".dbf", ".dat", ".sql"}) args.push_back(load.name + ext);
+    RunResult r = RunTool(args, dir_.path());
+    ASSERT_EQ(r.code, 0) << load.name << ": " << r.out << r.err;
+    Isql(dir_.path() / (load.name + ".sql"), database);
+  }
+
+  // Runs `sql` against the database, failing the test on an error.
+  std::string Query(const std::string& sql, const std::string& database) {
+    WriteFile(dir_.path() / "query.sql", "SET HEADING OFF;\n" + sql);
+    return Isql(dir_.path() / "query.sql", database);
+  }
+
+  // The user tables of the database, one name a line.
+  std::string Tables(const std::string& database) {
+    std::string out = Query("SELECT TRIM(RDB$RELATION_NAME) || '#' FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
+                            "ORDER BY 1;\n", database);
+    out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
+    return out;
+  }
+
+  // Compares every row of the loads' permanent tables with what they must
+  // hold; counts the rows and values compared.
+  void Compare(const std::vector<Load>& loads, const std::string& database, const std::string& charset,
+               long* rows, long* values) {
+    std::string select;
     for (const Load& load : loads) {
       select += "SELECT '" + load.name + "|'";
       for (size_t c = 0; c < load.columns.size(); ++c) {
         const std::string col = "\"" + load.column_names[c] + "\"";
         const char type = load.columns[c].type;
         std::string value = "cast(" + col + " as varchar(60))";
-        if (type == 'B' || (type == 'N' && load.columns[c].width > 18)) {
+        if (type == 'B' || ((type == 'N' || type == 'F') && load.columns[c].width > 18)) {
           value = "cast(cast(" + col + " as numeric(18,4)) as varchar(60))";
         }
         select += " || coalesce(" + value + ", '<null>') || '|'";
       }
-      std::string upper = load.name;
-      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      select += " FROM \"" + upper + "\";\n";  // SECOND is a reserved word: quoted
+      select += " FROM \"" + Upper(load.name) + "\";\n";  // quoted: SECOND is a reserved word
     }
-    WriteFile(dir_.path() / "select.sql", select);
-    const std::string out = Isql(dir_.path() / "select.sql", database);
-    EXPECT_NE(out.find("0 external tables left"), std::string::npos) << out.substr(0, 500);
+    const std::string out = Query(select, database);
     std::istringstream lines(out);
     std::string line;
     std::map<std::string, size_t> row_of;
@@ -601,14 +669,297 @@ TEST_F(Firebird, LoadsTypedTables) {
             << name << " row " << row + 1 << " column " << load->column_names[c] << " (" << load->columns[c].type
             << load->columns[c].width << "," << load->columns[c].decimals << ") in a " << charset << " database";
         pos = end + 1;
-        ++values;
+        ++*values;
       }
-      ++rows;
+      ++*rows;
     }
     for (const Load& load : loads) EXPECT_EQ(row_of[load.name], load.expected.size()) << load.name;
   }
+};
+
+TEST_F(FirebirdLoad, LoadsTypedTables) {
+  const std::string cyrillic = Convert("ИМЯ", "CP866");
+  const std::vector<LoadColumn> first = {
+      {"Point_ID", 'N', 5, 0},  {"NAME", 'C', 12, 0},  {cyrillic, 'C', 6, 0},   {"EMPTY", 'C', 0, 0},
+      {"SUM", 'N', 10, 2},      {"SMALL", 'N', 3, 1},  {"WIDE", 'N', 20, 0},    {"FL", 'F', 12, 3},
+      {"BORN", 'D', 8, 0},      {"OK", 'L', 1, 0},     {"I", 'I', 4, 0},        {"AUTO", '+', 4, 0},
+      {"BIG", '^', 8, 0},       {"MONEY", 'Y', 8, 4},  {"DBL", 'B', 8, 0},      {"TS", 'T', 8, 0},
+      {"TS2", '@', 8, 0},       {"TS3", '=', 8, 0},    {"MEMO", 'M', 10, 0},    {"Point_ID", 'C', 3, 0}};
+  const std::vector<std::string> first_columns = {
+      "Point_ID", "NAME", cyrillic, "EMPTY", "SUM", "SMALL", "WIDE", "FL", "BORN", "OK",
+      "I", "AUTO", "BIG", "MONEY", "DBL", "TS", "TS2", "TS3", "MEMO", "Point_ID_2"};
+  const std::vector<LoadColumn> second = {{"CODE", 'N', 4, 0}, {"TITLE", 'C', 30, 0}};
+
+  std::mt19937 rng(1313);
+  std::vector<Load> loads = {{"FIRST", first, first_columns, {"--load", "FIRST"}, {}},
+                             {"second", second, {"CODE", "TITLE"}, {"--aligned", "--load=second", "--codepage", "866"}, {}}};
+  for (Load& load : loads) WriteLoadTable(dir_.path(), load, rng, 300);
+  // Every kind on every boundary, in three shuffled orders.
+  for (int lead : {0, 9, 30}) {
+    Load shuffled{"shuffled" + std::to_string(lead), ShuffledColumns(rng, lead), {}, {}, {}};
+    for (const LoadColumn& c : shuffled.columns) shuffled.column_names.push_back(c.name);
+    shuffled.options = {"--load", shuffled.name};
+    WriteLoadTable(dir_.path(), shuffled, rng, 40);
+    loads.push_back(shuffled);
+  }
+
+  long rows = 0, values = 0;
+  for (const char* charset : {"NONE", "UTF8"}) {
+    const std::string database = CreateDatabase("load-" + std::string(charset), charset);
+    // The tables into one database, one after the other, each as the user would.
+    for (const Load& load : loads) {
+      RunLoad(load, database);
+      if (HasFatalFailure()) return;
+    }
+    const std::string tables = Tables(database);
+    EXPECT_EQ(tables.find("_EXT#"), std::string::npos) << tables;
+    Compare(loads, database, charset, &rows, &values);
+    if (HasFatalFailure()) return;
+  }
   std::cout << "firebird --load: " << loads.size() << " tables in 2 databases, " << rows << " rows, " << values
             << " values compared" << std::endl;
+}
+
+// A load can be run again: a load that succeeded stops before changing
+// anything, naming the table; a load that failed and is run again once its
+// cause is gone gives the whole table; a table the load did not make is never
+// touched; no staging table is left behind.
+TEST_F(FirebirdLoad, RunAgain) {
+  std::mt19937 rng(1919);
+  Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"TS", '@', 8, 0}, {"N", 'N', 6, 2}}, {"NAME", "TS", "N"},
+              {"--load", "PEOPLE"}, {}};
+  WriteLoadTable(dir_.path(), people, rng, 200);
+  const std::string database = CreateDatabase("again", "UTF8");
+  auto isql = [&](const std::string& script) {
+    const fs::path output = dir_.path() / "again.out";
+    const std::string command = "FIREBIRD='" + root_.string() + "' FIREBIRD_LOCK='" + (dir_.path() / "lock").string() +
+                                "' '" + isql_ + "' -q -b -ch DOS866 -i '" + (dir_.path() / script).string() + "' '" +
+                                database + "' > '" + output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return std::make_pair(status, ReadFile(output));
+  };
+  long rows = 0, values = 0;
+
+  // Failed: the data file is not where the script says (the server reads
+  // nothing). Nothing is loaded; the rerun after the fix loads it all.
+  RunResult r = RunTool({"--load", "PEOPLE", "PEOPLE.dbf", "PEOPLE.dat", "PEOPLE.sql"}, dir_.path());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  fs::rename(dir_.path() / "PEOPLE.dat", dir_.path() / "moved.dat");
+  auto [failed, failed_out] = isql("PEOPLE.sql");
+  EXPECT_NE(failed, 0);
+  EXPECT_NE(failed_out.find("dbfext: PEOPLE: server read 0 of " + std::to_string(people.expected.size()) +
+                            " records, nothing loaded"),
+            std::string::npos)
+      << failed_out;
+  EXPECT_NE(Query("SELECT '#' || COUNT(*) || ' rows' FROM \"PEOPLE\";\n", database).find("#0 rows"), std::string::npos);
+  fs::rename(dir_.path() / "moved.dat", dir_.path() / "PEOPLE.dat");
+  auto [fixed, fixed_out] = isql("PEOPLE.sql");
+  EXPECT_EQ(fixed, 0) << fixed_out;
+  Compare({people}, database, "UTF8", &rows, &values);
+  EXPECT_EQ(Tables(database).find("_EXT#"), std::string::npos);
+
+  // Succeeded: run again, it stops and changes nothing.
+  auto [again, again_out] = isql("PEOPLE.sql");
+  EXPECT_NE(again, 0);
+  EXPECT_NE(again_out.find("dbfext: table PEOPLE exists already, nothing changed"), std::string::npos)
+      << again_out;
+  Compare({people}, database, "UTF8", &rows, &values);  // no duplicates
+  EXPECT_EQ(Tables(database).find("_EXT#"), std::string::npos);
+
+  // A table of the user's, empty, under the name, and one under the staging
+  // table's name: neither is touched.
+  Query("CREATE TABLE \"MINE\" (A INTEGER);\nCREATE TABLE \"OURS_EXT\" (B INTEGER);\nCOMMIT;\n", database);
+  Load mine{"MINE", people.columns, people.column_names, {"--load", "MINE"}, {}};
+  WriteLoadTable(dir_.path(), mine, rng, 10);
+  r = RunTool({"--load", "MINE", "MINE.dbf", "MINE.dat", "MINE.sql"}, dir_.path());
+  ASSERT_EQ(r.code, 0);
+  auto [refused, refused_out] = isql("MINE.sql");
+  EXPECT_NE(refused, 0);
+  EXPECT_NE(refused_out.find("dbfext: table MINE exists already, nothing changed"), std::string::npos)
+      << refused_out;
+  Load ours{"OURS", people.columns, people.column_names, {"--load", "OURS"}, {}};
+  WriteLoadTable(dir_.path(), ours, rng, 10);
+  r = RunTool({"--load", "OURS", "OURS.dbf", "OURS.dat", "OURS.sql"}, dir_.path());
+  ASSERT_EQ(r.code, 0);
+  auto [staging, staging_out] = isql("OURS.sql");
+  EXPECT_NE(staging, 0);
+  EXPECT_NE(staging_out.find("dbfext: table OURS_EXT is no staging table of a load, nothing changed"),
+            std::string::npos)
+      << staging_out;
+  EXPECT_EQ(Tables(database), "\nMINE#\nOURS_EXT#\nPEOPLE#\n\n");
+  EXPECT_NE(Query("SELECT RDB$FIELD_NAME || '#' FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'MINE';\n",
+                  database).find("A"), std::string::npos);
+}
+
+// ---- a running server, as users meet it ----------------------------------------
+
+// A free TCP port on the loopback address.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
+}
+
+bool Accepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+// A private server process, started by the test from its private copy of the
+// engine: its own port on the loopback address, its own security database
+// (SYSDBA's password set here), external files in one folder only. As root it
+// runs as the user `firebird`, the way the installed server runs, so that it
+// reads the data files as a user other than their owner.
+class FirebirdServer : public FirebirdLoad {
+ protected:
+  void SetUp() override {
+    FirebirdLoad::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const fs::path security = "/var/lib/firebird/3.0/system/security3.fdb";
+    if (access(security.c_str(), R_OK) != 0) {
+      if (std::getenv("CI") != nullptr) FAIL() << "the installed security database is not readable; CI runs as root";
+      GTEST_SKIP() << "the installed security database is readable by root and firebird only";
+    }
+    if (!fs::exists("/usr/sbin/firebird")) {
+      if (std::getenv("CI") != nullptr) FAIL() << "/usr/sbin/firebird is missing; CI must run this test";
+      GTEST_SKIP() << "no Firebird server program (apt-get install firebird3.0-server)";
+    }
+    port_ = FreePort();
+    ext_ = dir_.path() / "ext";
+    fs::create_directories(ext_);
+    fs::create_directories(dir_.path() / "db");
+    fs::copy_file(security, root_ / "security3.fdb");
+    // The copy of the engine's firebird.conf is a file of this test's own.
+    WriteFile(root_ / "firebird.conf", "ExternalFileAccess = Restrict " + ext_.string() +
+                                           "\nRemoteServicePort = " + std::to_string(port_) +
+                                           "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = " +
+                                           (root_ / "security3.fdb").string() + "\nServerMode = Super\n");
+    WriteFile(dir_.path() / "password.sql", "CREATE OR ALTER USER SYSDBA PASSWORD 'dbfext' USING PLUGIN Srp;\nCOMMIT;\n");
+    Isql(dir_.path() / "password.sql", (root_ / "security3.fdb").string());
+    // The folders the server reads and writes; the test folder searchable.
+    fs::permissions(dir_.path(), static_cast<fs::perms>(0755));
+    fs::permissions(ext_, static_cast<fs::perms>(0755));
+    const passwd* user = geteuid() == 0 ? getpwnam("firebird") : nullptr;
+    if (user != nullptr) {
+      for (const fs::path& p : {root_, dir_.path() / "lock", dir_.path() / "db"}) {
+        for (auto it = fs::recursive_directory_iterator(p); it != fs::recursive_directory_iterator(); ++it)
+          ASSERT_EQ(chown(it->path().c_str(), user->pw_uid, user->pw_gid), 0);
+        ASSERT_EQ(chown(p.c_str(), user->pw_uid, user->pw_gid), 0);
+      }
+    }
+    server_ = fork();
+    if (server_ == 0) {
+      setenv("FIREBIRD", root_.c_str(), 1);
+      setenv("FIREBIRD_LOCK", (dir_.path() / "lock").c_str(), 1);
+      if (user != nullptr && (initgroups(user->pw_name, user->pw_gid) != 0 || setgid(user->pw_gid) != 0 ||
+                              setuid(user->pw_uid) != 0))
+        _exit(126);
+      execl("/usr/sbin/firebird", "firebird", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(server_, 0);
+    for (int i = 0; i < 100 && !Accepts(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(Accepts(port_)) << "the server did not start on port " << port_;
+    // Connections through the server: a user and a password, as users give them.
+    setenv("ISC_USER", "SYSDBA", 1);
+    setenv("ISC_PASSWORD", "dbfext", 1);
+    other_user_ = user != nullptr;
+  }
+
+  void TearDown() override {
+    unsetenv("ISC_USER");
+    unsetenv("ISC_PASSWORD");
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      int status = 0;
+      for (int i = 0; i < 50 && waitpid(server_, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      kill(server_, SIGKILL);
+      waitpid(server_, &status, 0);
+    }
+  }
+
+  // A database the server makes (and owns): localhost/PORT:PATH.
+  std::string ServerDatabase() {
+    const std::string database = "localhost/" + std::to_string(port_) + ":" + (dir_.path() / "db" / "base.fdb").string();
+    WriteFile(dir_.path() / "create.sql", "CREATE DATABASE '" + database + "' DEFAULT CHARACTER SET UTF8;\n");
+    Isql(dir_.path() / "create.sql");
+    return database;
+  }
+
+  int port_ = 0;
+  pid_t server_ = -1;
+  fs::path ext_;
+  bool other_user_ = false;
+};
+
+// A data file that only its owner may read: the tool says so, the server
+// (another user) cannot open it and the load fails, changing nothing; once
+// the file is readable the same script loads the whole table. A data file
+// outside the server's folder fails the same way and is fixed the same way.
+TEST_F(FirebirdServer, LoadsThroughTheServer) {
+  const std::string database = ServerDatabase();
+  if (HasFatalFailure()) return;
+  std::mt19937 rng(3050);
+  Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"TS", 'T', 8, 0}, {"N", 'N', 6, 2}, {"OK", 'L', 1, 0}},
+              {"NAME", "TS", "N", "OK"}, {}, {}};
+  WriteLoadTable(dir_.path(), people, rng, 120);
+  const std::string data = (ext_ / "people.dat").string();
+  const mode_t old = umask(077);
+  RunResult r = RunTool({"--load", "PEOPLE", "PEOPLE.dbf", data, "PEOPLE.sql"}, dir_.path());
+  umask(old);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, Dos(msg::kDataNotReadable) + "\r\n");
+  auto isql = [&](const std::string& script) {
+    const fs::path output = dir_.path() / "server.out";
+    const std::string command = "FIREBIRD='" + root_.string() + "' '" + isql_ + "' -q -b -ch DOS866 -i '" +
+                                (dir_.path() / script).string() + "' '" + database + "' > '" + output.string() +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    return std::make_pair(status, ReadFile(output));
+  };
+  if (other_user_) {
+    auto [status, out] = isql("PEOPLE.sql");
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("Permission denied"), std::string::npos) << out;
+  }
+  fs::permissions(data, static_cast<fs::perms>(0644));
+  auto [status, out] = isql("PEOPLE.sql");
+  ASSERT_EQ(status, 0) << out;
+  long rows = 0, values = 0;
+  Compare({people}, database, "UTF8", &rows, &values);
+
+  // Outside the folder the server may read: refused by its configuration.
+  Load outside{"OUTSIDE", people.columns, people.column_names, {}, {}};
+  WriteLoadTable(dir_.path(), outside, rng, 30);
+  r = RunTool({"--load", "OUTSIDE", "OUTSIDE.dbf", "outside.dat", "OUTSIDE.sql"}, dir_.path());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  auto [refused, refused_out] = isql("OUTSIDE.sql");
+  EXPECT_NE(refused, 0);
+  EXPECT_NE(refused_out.find("is not allowed by server configuration"), std::string::npos) << refused_out;
+  fs::rename(dir_.path() / "outside.dat", ext_ / "outside.dat");
+  r = RunTool({"--load", "OUTSIDE", "OUTSIDE.dbf", (ext_ / "outside.dat").string(), "OUTSIDE.sql"}, dir_.path());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  auto [fixed, fixed_out] = isql("OUTSIDE.sql");
+  EXPECT_EQ(fixed, 0) << fixed_out;
+  Compare({people, outside}, database, "UTF8", &rows, &values);
+  EXPECT_EQ(Tables(database), "\nOUTSIDE#\nPEOPLE#\n\n");
+  std::cout << "firebird server" << (other_user_ ? " (as user firebird)" : "") << ": 2 tables, " << rows
+            << " rows, " << values << " values compared" << std::endl;
 }
 
 }  // namespace

@@ -152,10 +152,37 @@ TEST(ColumnNames, SecondAndLaterUsesOfANameGetTheFirstFreeSuffix) {
             "  \"A_2\"          VarChar(1) CHARACTER SET WIN1251\r\n);\r\n");
 }
 
+// The whole load script: a guard that changes nothing unless the table is new
+// or this load's own unfinished one, the staging table, the permanent table
+// marked pending, the rows with the check of their number, the staging table's
+// drop. Firebird judges it in the server tests; this pins its text.
 TEST(LoadScript, EveryStepOfTheLoad) {
   FieldList fields = {MakeField("NAME", 'C', 5), MakeField("AGE", 'N', 3), MakeField("OK", 'L', 1),
                       MakeField("I", 'I', 4)};
-  EXPECT_EQ(LoadScript(fields, "/data/it's.dat", "second"),
+  EXPECT_EQ(LoadScript(fields, "/data/it's.dat", "second", 42),
+            "SET AUTODDL OFF;\r\n"
+            "SET TERM ^ ;\r\n"
+            "EXECUTE BLOCK AS\r\n"
+            "  DECLARE n BIGINT;\r\n"
+            "  DECLARE stop DATE;\r\n"
+            "BEGIN\r\n"
+            "  IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND')) THEN\r\n"
+            "  BEGIN\r\n"
+            "    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND' AND RDB$DESCRIPTION = 'dbfext: load pending')) THEN\r\n"
+            "      stop = CAST('dbfext: table SECOND exists already, nothing changed' AS DATE);\r\n"
+            "    EXECUTE STATEMENT 'SELECT COUNT(*) FROM \"SECOND\"' INTO n;\r\n"
+            "    IF (n > 0) THEN\r\n"
+            "      stop = CAST('dbfext: table SECOND holds rows already, nothing changed' AS DATE);\r\n"
+            "  END\r\n"
+            "  IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND_EXT')) THEN\r\n"
+            "  BEGIN\r\n"
+            "    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND_EXT' AND RDB$DESCRIPTION = 'dbfext: staging table')) THEN\r\n"
+            "      stop = CAST('dbfext: table SECOND_EXT is no staging table of a load, nothing changed' AS DATE);\r\n"
+            "    EXECUTE STATEMENT 'DROP TABLE \"SECOND_EXT\"';\r\n"
+            "  END\r\n"
+            "END^\r\n"
+            "SET TERM ; ^\r\n"
+            "COMMIT;\r\n"
             "Create table \"SECOND_EXT\"\r\n"
             "External File '/data/it''s.dat' (\r\n"
             "  \"NAME\"         VarChar(5) CHARACTER SET WIN1251,\r\n"
@@ -164,26 +191,64 @@ TEST(LoadScript, EveryStepOfTheLoad) {
             "  \"I\"            INTEGER,\r\n"
             "  \"DBFEXT$EMPTY\" CHAR(5) CHARACTER SET OCTETS\r\n"
             ");\r\n"
+            "COMMENT ON TABLE \"SECOND_EXT\" IS 'dbfext: staging table';\r\n"
             "COMMIT;\r\n"
-            "CREATE TABLE \"SECOND\" (\r\n"
+            "SET TERM ^ ;\r\n"
+            "EXECUTE BLOCK AS\r\n"
+            "BEGIN\r\n"
+            "  IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND')) THEN\r\n"
+            "  BEGIN\r\n"
+            "    EXECUTE STATEMENT 'CREATE TABLE \"SECOND\" (\r\n"
             "  \"NAME\"         VARCHAR(5) CHARACTER SET WIN1251,\r\n"
             "  \"AGE\"          NUMERIC(3,0),\r\n"
             "  \"OK\"           BOOLEAN,\r\n"
             "  \"I\"            INTEGER\r\n"
-            ");\r\n"
+            ")';\r\n"
+            "    EXECUTE STATEMENT 'COMMENT ON TABLE \"SECOND\" IS ''dbfext: load pending''';\r\n"
+            "  END\r\n"
+            "END^\r\n"
+            "SET TERM ; ^\r\n"
             "COMMIT;\r\n"
-            "INSERT INTO \"SECOND\" (\"NAME\", \"AGE\", \"OK\", \"I\")\r\n"
-            "SELECT\r\n"
-            "  TRIM(TRAILING FROM \"NAME\"),\r\n"
-            "  CASE WHEN SUBSTRING(\"DBFEXT$EMPTY\" FROM 3 FOR 1) = X'01' THEN NULL ELSE \"AGE\" END,\r\n"
-            "  CASE WHEN SUBSTRING(\"DBFEXT$EMPTY\" FROM 4 FOR 1) = X'01' THEN NULL WHEN \"OK\" = 1 THEN TRUE "
-            "ELSE FALSE END,\r\n"
-            "  \"I\"\r\n"
-            "FROM \"SECOND_EXT\"\r\n"
-            "WHERE SUBSTRING(\"DBFEXT$EMPTY\" FROM 1 FOR 1) = X'00';\r\n"
+            "SET TERM ^ ;\r\n"
+            "EXECUTE BLOCK AS\r\n"
+            "  DECLARE n BIGINT;\r\n"
+            "  DECLARE stop DATE;\r\n"
+            "BEGIN\r\n"
+            "  INSERT INTO \"SECOND\" (\"NAME\", \"AGE\", \"OK\", \"I\")\r\n"
+            "  SELECT\r\n"
+            "    TRIM(TRAILING FROM \"NAME\"),\r\n"
+            "    CASE WHEN SUBSTRING(\"DBFEXT$EMPTY\" FROM 3 FOR 1) = X'01' THEN NULL ELSE \"AGE\" END,\r\n"
+            "    CASE WHEN SUBSTRING(\"DBFEXT$EMPTY\" FROM 4 FOR 1) = X'01' THEN NULL WHEN \"OK\" = 1 THEN TRUE ELSE FALSE END,\r\n"
+            "    \"I\"\r\n"
+            "  FROM \"SECOND_EXT\"\r\n"
+            "  WHERE SUBSTRING(\"DBFEXT$EMPTY\" FROM 1 FOR 1) = X'00';\r\n"
+            "  n = ROW_COUNT;\r\n"
+            "  IF (n <> 42) THEN\r\n"
+            "    stop = CAST('dbfext: SECOND: server read ' || n || ' of 42 records, nothing loaded' AS DATE);\r\n"
+            "  EXECUTE STATEMENT 'COMMENT ON TABLE \"SECOND\" IS NULL';\r\n"
+            "END^\r\n"
+            "SET TERM ; ^\r\n"
             "COMMIT;\r\n"
             "DROP TABLE \"SECOND_EXT\";\r\n"
             "COMMIT;\r\n");
+}
+
+// The server reads at most about 100 characters as a date, and the script's
+// messages stop it by being read as one: with the longest table name and
+// counts of ten digits, every message fits.
+TEST(LoadScript, MessagesFitWhatTheServerReads) {
+  const std::string name(27, 'N');
+  const std::string script = LoadScript({MakeField("A", 'C', 1)}, "/d.dat", name, 4294967295u);
+  size_t messages = 0;
+  for (size_t at = script.find("stop = CAST("); at != std::string::npos; at = script.find("stop = CAST(", at + 1)) {
+    std::string message = script.substr(at, script.find(" AS DATE);", at) - at);
+    const size_t n = message.find("' || n || '");
+    if (n != std::string::npos) message.replace(n, 11, "4294967295");  // the count the server read
+    SCOPED_TRACE(message);
+    EXPECT_LE(message.size() - std::string("stop = CAST(''").size(), 100u);
+    ++messages;
+  }
+  EXPECT_EQ(messages, 4u);
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ struct DeclaredColumn {
 // declares, with the bytes each takes.
 inline std::vector<DeclaredColumn> Declared(const std::string& script, Layout layout) {
   std::vector<DeclaredColumn> columns;
-  const std::string external = script.substr(0, script.find(");"));
+  const size_t create = script.find("Create table");
+  const std::string body = create == std::string::npos ? "" : script.substr(create);
+  const std::string external = body.substr(0, body.find(");"));
   std::regex decl(R"(  "[^"]*" +(VarChar\((\d+)\)|Numeric\((\d+),(\d+)\)|INTEGER|BIGINT|NUMERIC\(18,4\)|DOUBLE PRECISION|DATE|SMALLINT|TIMESTAMP|CHAR\((\d+)\) CHARACTER SET OCTETS))");
   for (auto it = std::sregex_iterator(external.begin(), external.end(), decl); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
@@ -37,7 +39,7 @@ inline std::vector<DeclaredColumn> Declared(const std::string& script, Layout la
     } else if (m[1] == "SMALLINT") {
       columns.push_back({false, 2, 2});
     } else if (m[1] == "TIMESTAMP") {
-      columns.push_back({false, 8, 4});
+      columns.push_back({false, 8, 8});
     } else {
       columns.push_back({false, 8, 8});
     }
