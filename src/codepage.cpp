@@ -68,30 +68,99 @@ void TranslateCp866ToWin1251(uint8_t* bytes, size_t n) {
   for (; i < n; ++i) bytes[i] = kCp866ToWin1251[bytes[i]];
 }
 
+const std::array<uint16_t, 128> kCp866Unicode = [] {
+  std::array<uint16_t, 128> t{};
+  for (int i = 0; i < 0x30; ++i) t[i] = static_cast<uint16_t>(0x0410 + i);         // А..Я, а..п
+  for (int i = 0; i < 0x10; ++i) t[0x60 + i] = static_cast<uint16_t>(0x0440 + i);  // р..я
+  const uint16_t box[0x30] = {
+      0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+      0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+      0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+      0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580};
+  for (int i = 0; i < 0x30; ++i) t[0x30 + i] = box[i];
+  const uint16_t signs[0x10] = {0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
+                                0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0};
+  for (int i = 0; i < 0x10; ++i) t[0x70 + i] = signs[i];
+  return t;
+}();
+
+namespace {
+
+// The next character of a UTF-8 text; false at a byte that starts none.
+bool NextCodePoint(const std::string& utf8, size_t* i, uint32_t* cp) {
+  const unsigned char c = static_cast<unsigned char>(utf8[*i]);
+  size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  if (len == 0 || *i + len > utf8.size()) return false;
+  *cp = len == 1 ? c : c & (0x7F >> len);
+  for (size_t k = 1; k < len; ++k) {
+    const unsigned char next = static_cast<unsigned char>(utf8[*i + k]);
+    if ((next & 0xC0) != 0x80) return false;
+    *cp = *cp << 6 | (next & 0x3F);
+  }
+  *i += len;
+  return true;
+}
+
+// The code page 866 byte of a character, or 0 when it has none.
+uint8_t Cp866Of(uint32_t cp) {
+  if (cp < 0x80) return static_cast<uint8_t>(cp);
+  for (int i = 0; i < 128; ++i)
+    if (kCp866Unicode[i] == cp) return static_cast<uint8_t>(0x80 + i);
+  return 0;
+}
+
+}  // namespace
+
 std::string Cp866FromUtf8(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
+    uint32_t cp = 0;
+    if (!NextCodePoint(utf8, &i, &cp)) {
       ++i;
-      continue;
+      cp = '?';
     }
-    unsigned cp = 0;
-    size_t len = 0;
-    if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-    else { len = 1; }
-    for (size_t k = 1; k < len && i + k < utf8.size(); ++k)
-      cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += len;
-    if (cp >= 0x0410 && cp <= 0x043F) out += static_cast<char>(0x80 + (cp - 0x0410));
-    else if (cp >= 0x0440 && cp <= 0x044F) out += static_cast<char>(0xE0 + (cp - 0x0440));
-    else if (cp == 0x0401) out += static_cast<char>(0xF0);
-    else if (cp == 0x0451) out += static_cast<char>(0xF1);
-    else out += '?';
+    const uint8_t b = Cp866Of(cp);
+    out += static_cast<char>(b != 0 || cp == 0 ? b : '?');
   }
   return out;
+}
+
+bool Cp866FromUtf8Strictly(const std::string& utf8, std::string* out) {
+  std::string text;
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    if (!NextCodePoint(utf8, &i, &cp)) return false;
+    const uint8_t b = Cp866Of(cp);
+    if (b == 0 && cp != 0) return false;
+    text += static_cast<char>(b);
+  }
+  *out = text;
+  return true;
+}
+
+size_t Utf8Size(const std::string& cp866) {
+  size_t n = 0;
+  for (unsigned char c : cp866) n += c < 0x80 ? 1 : kCp866Unicode[c - 0x80] < 0x800 ? 2 : 3;
+  return n;
+}
+
+bool Cp866FromWin1251(const std::string& win1251, std::string* out) {
+  // The inverse of the translation: every byte that code page 866 and
+  // Windows-1251 share, the other way.
+  static const std::array<uint8_t, 256> inverse = [] {
+    std::array<uint8_t, 256> t{};
+    for (int b = 0; b < 0x80; ++b) t[b] = static_cast<uint8_t>(b);
+    for (int b = 0x80; b < 0x100; ++b)
+      if (kCp866ToWin1251[b] != b) t[kCp866ToWin1251[b]] = static_cast<uint8_t>(b);
+    return t;
+  }();
+  bool all = true;
+  out->clear();
+  for (unsigned char c : win1251) {
+    const uint8_t b = inverse[c];
+    if (b == 0 && c != 0) all = false;
+    *out += static_cast<char>(b != 0 || c == 0 ? b : '?');
+  }
+  return all;
 }

@@ -42,6 +42,18 @@ inline constexpr std::array<uint8_t, 256> kCp866ToWin1251 = codepage_detail::Mak
 // Translates n bytes in place, each once.
 void TranslateCp866ToWin1251(uint8_t* bytes, size_t n);
 
-// Code page 866 bytes for a UTF-8 text (ASCII and the Cyrillic letters; any
-// other character becomes '?').
+// The characters of code page 866's upper half, 0x80 to 0xFF, as Unicode code
+// points.
+extern const std::array<uint16_t, 128> kCp866Unicode;
+
+// Code page 866 bytes for a UTF-8 text; a character that code page 866 lacks
+// becomes '?'.
 std::string Cp866FromUtf8(const std::string& utf8);
+// The same, strictly: false (and `out` unset) for a text that is no UTF-8 or
+// holds a character that code page 866 lacks.
+bool Cp866FromUtf8Strictly(const std::string& utf8, std::string* out);
+// Bytes of the UTF-8 form of a code page 866 text.
+size_t Utf8Size(const std::string& cp866);
+// Windows-1251 text in code page 866: false when it holds a character that
+// code page 866 lacks (I, i, Ґ, quotes...); `out` then holds '?' for each.
+bool Cp866FromWin1251(const std::string& win1251, std::string* out);

@@ -141,12 +141,14 @@ ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads) && {
     }
     out.Flush();
   }
-  return ConvertedTable(std::move(options_), std::move(fields_), area.Records() - deleted);
+  const CodePage names_in = TextCodePage();
+  return ConvertedTable(std::move(options_), std::move(fields_), area.Records() - deleted, names_in);
 }
 
 std::string ConvertedTable::Script(const std::string& data_name) const {
-  if (options_.layout == Layout::kLoad) return LoadScript(fields_, data_name, options_.load_table, kept_records_);
-  return TableScript(fields_, data_name, options_.layout);
+  if (options_.layout == Layout::kLoad)
+    return LoadScript(fields_, data_name, options_.load_table, kept_records_, names_in_);
+  return TableScript(fields_, data_name, options_.layout, names_in_);
 }
 
 void ConvertedTable::WriteScript(OutputFile& script, const std::string& data_name) const {

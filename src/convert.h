@@ -68,9 +68,10 @@ class ConvertedTable {
 
  private:
   friend class ReadTable;
-  ConvertedTable(ConversionOptions options, FieldList fields, uint64_t kept_records)
-      : options_(std::move(options)), fields_(std::move(fields)), kept_records_(kept_records) {}
+  ConvertedTable(ConversionOptions options, FieldList fields, uint64_t kept_records, CodePage names_in)
+      : options_(std::move(options)), fields_(std::move(fields)), kept_records_(kept_records), names_in_(names_in) {}
   ConversionOptions options_;
   FieldList fields_;
   uint64_t kept_records_;  // records written that are not marked deleted
+  CodePage names_in_;      // the code page of the field names: the table's text's
 };

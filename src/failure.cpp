@@ -15,6 +15,7 @@ constexpr IoText kIoTexts[] = {
     {IoCode::kTooManyOpenFiles, "Too many open files"},
     {IoCode::kAccessDenied, "File access denied"},
     {IoCode::kDiskFull, "Disk full"},
+    {IoCode::kLinkLoop, "Too many levels of symbolic links"},
 };
 
 std::string UnlistedMessage(int code) { return "I/O error " + std::to_string(code); }

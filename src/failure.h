@@ -34,6 +34,7 @@ enum class IoCode : int {
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kDiskFull = 101,
+  kLinkLoop = 1921,  // the number Windows gives the condition (ERROR_CANT_RESOLVE_FILENAME)
 };
 
 // The message of a listed code, or "I/O error N" for any other number.

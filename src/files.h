@@ -18,8 +18,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "os_handle.h"
 
@@ -96,9 +98,10 @@ class TableFile : public InputFile {
 class OutputTarget : public OutputFile {
  public:
   // Opens the output named `path`. A name that does not exist yet, or leads
-  // to a regular file (through symbolic links: the link's target), gets a new
-  // temporary file in the folder of that target. Anything else is opened for
-  // writing as it is.
+  // to a regular file (through symbolic links, as the system follows them:
+  // the link stays, the file it leads to is replaced), gets a new temporary
+  // file in the folder of that file. Anything else (a device, a FIFO) is
+  // opened for writing as it is.
   static std::unique_ptr<OutputTarget> Open(const std::string& path);
   ~OutputTarget() override;
   OutputTarget(const OutputTarget&) = delete;
@@ -106,22 +109,39 @@ class OutputTarget : public OutputFile {
 
   void WriteAll(const void* buf, size_t n) override;
   // A temporary file is written at positions too; a device is not.
-  bool Positioned() const override { return !temp_.empty(); }
+  bool Positioned() const override { return place_ != nullptr; }
   void WriteAt(uint64_t pos, const void* buf, size_t n) override;
   void CutTo(uint64_t size) override;
   // The identity of what is written: the temporary file, or the device.
   FileId Id() const;
-  // Closes the output; a temporary file then replaces the target under its
-  // name, keeping the permission bits of the file it replaces.
+  // Whether two outputs end in one file: the same name in the same folder, or
+  // the same device (the null device, which any number may write, aside).
+  bool SameTargetAs(const OutputTarget& other) const;
+  // Whether the output's final name now leads to `file` (itself, not through
+  // a link).
+  bool TargetIs(const FileId& file) const;
+
+  // Closes the output; a temporary file gets the owner, group and permission
+  // bits of the file it replaces (as far as the process may give them).
+  void Complete();
+  // Completes the output and gives the temporary file the final name. The
+  // previous file is kept aside until Finish, so that Revert can put it back.
   void Commit();
+  void Revert();
+  void Finish();
 
  private:
-  OutputTarget(OsHandle h, std::string path) : handle_(h), path_(std::move(path)) {}
+  friend void CommitTogether(const std::vector<OutputTarget*>&, const std::function<void(const OutputTarget&)>&);
+  struct Place;  // where a replaced output goes, per system
+  OutputTarget(OsHandle h, std::string path);
   OsHandle handle_;
   bool open_ = true;
-  std::string path_;    // the name as given, for messages
-  std::string target_;  // the final target, when written through a temporary file
-  std::string temp_;    // the temporary file, until committed
-  bool keep_mode_ = false;
-  unsigned mode_ = 0;   // permission bits the committed file gets
+  std::string path_;  // the name as given, for messages
+  std::unique_ptr<Place> place_;
 };
+
+// Commits the outputs as one: each takes its name, or, should any commit fail
+// (`check` throws, a rename fails), none does and each name keeps its
+// previous file. Runs committing into the same folders take turns (a lock on
+// each folder), and signals that end the run wait until the names are given.
+void CommitTogether(const std::vector<OutputTarget*>& outputs, const std::function<void(const OutputTarget&)>& check);

@@ -1,11 +1,16 @@
 // The file layer on POSIX systems: the table read-only, the outputs through
 // temporary files.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "files.h"
 #include "os.h"
@@ -107,6 +112,8 @@ void TableFile::Close() {
   if (::close(handle_) != 0 && errno != EINTR) throw ErrorFromOs(errno, path_, false);
 }
 
+// ---- outputs -------------------------------------------------------------------
+
 namespace {
 
 std::string FolderOf(const std::string& path) {
@@ -114,73 +121,311 @@ std::string FolderOf(const std::string& path) {
   return cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
 }
 
-// The file a name finally leads to, following symbolic links (at most 40, as
-// the system does); the name itself when it leads nowhere.
-std::string FinalTarget(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
-    const ssize_t n = readlink(path.c_str(), &link[0], link.size());
-    if (n < 0 || static_cast<size_t>(n) >= link.size()) return path;
-    link.resize(static_cast<size_t>(n));
-    path = link[0] == '/' ? link : FolderOf(path) + "/" + link;
+std::string BaseOf(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// Temporary files are named .dbfext-<pid>-<unique>, so that a later run can
+// tell the files of runs that are gone (killed before they could remove
+// them) from those of runs still going.
+constexpr char kTempPrefix[] = ".dbfext-";
+
+std::string TempPattern(const std::string& folder) {
+  return folder + "/" + kTempPrefix + std::to_string(getpid()) + "-XXXXXX";
+}
+
+// Removes the temporary files that runs no longer alive left in the folder.
+void RemoveLeftovers(int dir) {
+  const int scan = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (scan < 0) return;
+  DIR* d = fdopendir(scan);
+  if (d == nullptr) {
+    ::close(scan);
+    return;
   }
-  return path;
+  const size_t prefix = sizeof kTempPrefix - 1;
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix, kTempPrefix) != 0) continue;
+    const size_t dash = name.find('-', prefix);
+    if (dash == std::string::npos || dash == prefix) continue;
+    const std::string digits = name.substr(prefix, dash - prefix);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+    unlinkat(dir, name.c_str(), 0);
+  }
+  closedir(d);
+}
+
+// The path of what an open descriptor is open on, as the kernel resolved it.
+bool PathOfHandle(int fd, const std::string& given, std::string* path) {
+#ifdef __linux__
+  char buf[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(link.c_str(), buf, sizeof buf);
+  if (n > 0 && static_cast<size_t>(n) < sizeof buf && buf[0] == '/') {
+    path->assign(buf, static_cast<size_t>(n));
+    return true;
+  }
+#else
+  (void)fd;
+#endif
+  char* resolved = realpath(given.c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  *path = resolved;
+  free(resolved);
+  return true;
 }
 
 }  // namespace
 
+// What a replaced output keeps on POSIX systems: its folder, open, and its
+// name there; the temporary file's name once it has one; what the file it
+// replaces had.
+struct OutputTarget::Place {
+  int dir = -1;
+  FileId folder;
+  std::string folder_path;
+  std::string name;
+  bool anonymous = false;  // an unnamed temporary file (O_TMPFILE) until Commit
+  std::string temp;        // the temporary file's name in the folder
+  bool keep_owner = false;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t mode = 0;
+  bool made_through_link = false;  // the file a dangling link names, made by Open
+  enum class Done { kNot, kExchanged, kRenamed } done = Done::kNot;
+  ~Place() {
+    if (dir >= 0) ::close(dir);
+  }
+};
+
+OutputTarget::OutputTarget(OsHandle h, std::string path) : handle_(h), path_(std::move(path)) {}
+
 std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
-  struct stat st;
-  const bool exists = stat(path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
+  // The kernel follows the name's links, by its own rules: a link that
+  // another user planted in a sticky folder is refused (fs.protected_symlinks),
+  // a loop fails with ELOOP.
+#ifdef O_PATH
+  int probe = open(path.c_str(), O_PATH | O_CLOEXEC);
+#else
+  int probe = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#endif
+  bool made = false;
+  if (probe < 0 && errno == ENOENT) {
+    struct stat link;
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      // A link to a file that does not exist yet: the kernel makes the file
+      // it names, empty, and the output replaces it like any other.
+      probe = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+      made = probe >= 0;
+    }
+  }
+  if (probe < 0 && errno != ENOENT) throw ErrorFromOs(errno, path, true);
+  struct stat st{};
+  if (probe >= 0 && fstat(probe, &st) != 0) {
+    const int error = errno;
+    ::close(probe);
+    throw ErrorFromOs(error, path, true);
+  }
+  if (probe >= 0 && !S_ISREG(st.st_mode)) {
     // A device or a FIFO is written as it is (a folder fails here).
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    ::close(probe);
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw ErrorFromOs(errno, path, true);
     return std::unique_ptr<OutputTarget>(new OutputTarget(fd, path));
   }
-  const std::string target = FinalTarget(path);
-  std::string temp = FolderOf(target) + "/.dbfext-XXXXXX";
-  int fd = MakeTemporary(&temp);
-  if (fd < 0) throw ErrorFromOs(errno, path, true);
-  RegisterTemporary(temp);
+  auto place = std::make_unique<Place>();
+  std::string target = path;
+  if (probe >= 0) {
+    const bool resolved = PathOfHandle(probe, path, &target);
+    ::close(probe);
+    if (!resolved) throw ErrorFromOs(errno, path, true);
+    place->keep_owner = true;
+    place->uid = st.st_uid;
+    place->gid = st.st_gid;
+    place->mode = made ? static_cast<mode_t>(0666 & ~CreationMask()) : static_cast<mode_t>(st.st_mode & 07777);
+    place->made_through_link = made;
+  } else {
+    place->mode = static_cast<mode_t>(0666 & ~CreationMask());
+  }
+  place->folder_path = FolderOf(target);
+  place->name = BaseOf(target);
+  place->dir = open(place->folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (place->dir < 0) throw ErrorFromOs(errno, path, true);
+  place->folder = IdOfHandle(place->dir);
+  RemoveLeftovers(place->dir);
+
+  int fd = -1;
+#ifdef O_TMPFILE
+  // An unnamed file: a run killed before its commit leaves nothing behind.
+  // It is given a name in Commit through /proc, so it needs that too.
+  if (access("/proc/self/fd", X_OK) == 0) {
+    fd = openat(place->dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    place->anonymous = fd >= 0;
+  }
+#endif
+  if (fd < 0) {
+    std::string temp = TempPattern(place->folder_path);
+    fd = MakeTemporary(&temp);
+    if (fd < 0) throw ErrorFromOs(errno, path, true);
+    place->temp = BaseOf(temp);
+    RegisterTemporary(temp);
+  }
   std::unique_ptr<OutputTarget> out(new OutputTarget(fd, path));
-  out->target_ = target;
-  out->temp_ = temp;
-  out->mode_ = exists ? (st.st_mode & 07777) : (0666 & ~CreationMask());
+  out->place_ = std::move(place);
   return out;
 }
 
 OutputTarget::~OutputTarget() {
   if (open_) ::close(handle_);
-  if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
-    UnregisterTemporary(temp_);
+  if (!place_) return;
+  if (!place_->temp.empty()) {
+    unlinkat(place_->dir, place_->temp.c_str(), 0);
+    UnregisterTemporary(place_->folder_path + "/" + place_->temp);
   }
+  // The empty file that Open made for a dangling link goes too.
+  if (place_->made_through_link && place_->done == Place::Done::kNot) unlinkat(place_->dir, place_->name.c_str(), 0);
 }
 
 FileId OutputTarget::Id() const { return IdOfHandle(handle_); }
 
-void OutputTarget::Commit() {
-  if (!temp_.empty() && fchmod(handle_, static_cast<mode_t>(mode_)) != 0) throw ErrorFromOs(errno, path_, true);
+bool OutputTarget::SameTargetAs(const OutputTarget& other) const {
+  if (place_ && other.place_) return place_->folder == other.place_->folder && place_->name == other.place_->name;
+  if (place_ || other.place_) return false;
+  // Two devices: one and the same, unless it is the null device, which takes
+  // any number of writers.
+  FileId null;
+  const FileId id = Id();
+  return id == other.Id() && !(LookupFile("/dev/null", &null) && null == id);
+}
+
+bool OutputTarget::TargetIs(const FileId& file) const {
+  if (!place_) return Id() == file;
+  struct stat st;
+  return fstatat(place_->dir, place_->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(st) == file;
+}
+
+void OutputTarget::Complete() {
+  if (!open_) return;
+  if (place_) {
+    // The replaced file's owner and group where the process may give them
+    // (as root: always), then its permission bits (a change of owner clears
+    // set-user-ID bits, so the bits come last).
+    if (place_->keep_owner && fchown(handle_, place_->uid, place_->gid) != 0 && errno != EPERM)
+      throw ErrorFromOs(errno, path_, true);
+    if (fchmod(handle_, place_->mode) != 0) throw ErrorFromOs(errno, path_, true);
+  }
+  if (place_ && place_->anonymous) {
+    // The unnamed file gets a name of the temporary kind beside its target.
+    const std::string self = "/proc/self/fd/" + std::to_string(handle_);
+    for (unsigned attempt = 0;; ++attempt) {
+      const std::string temp = std::string(kTempPrefix) + std::to_string(getpid()) + "-" + std::to_string(attempt);
+      RegisterTemporary(place_->folder_path + "/" + temp);
+      if (linkat(AT_FDCWD, self.c_str(), place_->dir, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        place_->temp = temp;
+        place_->anonymous = false;
+        break;
+      }
+      const int error = errno;
+      UnregisterTemporary(place_->folder_path + "/" + temp);
+      if (error != EEXIST) throw ErrorFromOs(error, path_, true);
+    }
+  }
   open_ = false;
   if (::close(handle_) != 0 && errno != EINTR) throw ErrorFromOs(errno, path_, true);
-  if (temp_.empty()) return;
+}
+
+void OutputTarget::Commit() {
+  Complete();
+  if (!place_) return;
+  const char* temp = place_->temp.c_str();
+  const char* name = place_->name.c_str();
   // Exchanging the two names replaces the target as atomically as a rename
-  // does; on ext4 a rename over an existing file would also push the new
-  // file to disk there and then, which an exchange does not. The previous
-  // file then stands under the temporary name and goes with it.
+  // does, and keeps the previous file (under the temporary name) until
+  // Finish, so that Revert can put it back; on ext4 a rename over an existing
+  // file would also push the new file to disk there and then, which an
+  // exchange does not.
 #ifdef HAVE_RENAMEAT2
-  if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(temp_.c_str());
-  } else
-#endif
-  if (rename(temp_.c_str(), target_.c_str()) != 0) {
-    throw ErrorFromOs(errno, path_, true);
+  if (renameat2(place_->dir, temp, place_->dir, name, RENAME_EXCHANGE) == 0) {
+    place_->done = Place::Done::kExchanged;
+    return;
   }
-  UnregisterTemporary(temp_);
-  temp_.clear();
+#endif
+  if (renameat(place_->dir, temp, place_->dir, name) != 0) throw ErrorFromOs(errno, path_, true);
+  place_->done = Place::Done::kRenamed;
+  UnregisterTemporary(place_->folder_path + "/" + place_->temp);
+  place_->temp.clear();
+}
+
+void OutputTarget::Revert() {
+  if (!place_) return;
+  const char* name = place_->name.c_str();
+  switch (place_->done) {
+    case Place::Done::kExchanged:
+#ifdef HAVE_RENAMEAT2
+      renameat2(place_->dir, place_->temp.c_str(), place_->dir, name, RENAME_EXCHANGE);
+#endif
+      break;
+    case Place::Done::kRenamed:
+      // Nothing stood under the name before (or the system cannot exchange):
+      // the new file goes.
+      if (!place_->keep_owner || place_->made_through_link) unlinkat(place_->dir, name, 0);
+      break;
+    case Place::Done::kNot: break;
+  }
+  place_->done = Place::Done::kNot;
+}
+
+void OutputTarget::Finish() {
+  if (!place_ || place_->temp.empty()) return;
+  unlinkat(place_->dir, place_->temp.c_str(), 0);  // the previous file
+  UnregisterTemporary(place_->folder_path + "/" + place_->temp);
+  place_->temp.clear();
+}
+
+void CommitTogether(const std::vector<OutputTarget*>& outputs, const std::function<void(const OutputTarget&)>& check) {
+  for (OutputTarget* o : outputs) o->Complete();
+  // A signal now would split the pair: it waits until the names are given.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  // Runs that write into the same folders take their turns: each commits its
+  // outputs as a whole. The folders are locked in one order, so two runs
+  // never wait for each other.
+  std::vector<int> dirs;
+  for (const OutputTarget* o : outputs)
+    if (o->place_) dirs.push_back(o->place_->dir);
+  std::sort(dirs.begin(), dirs.end(), [](int a, int b) {
+    const FileId x = IdOfHandle(a), y = IdOfHandle(b);
+    return x.device != y.device ? x.device < y.device : x.inode < y.inode;
+  });
+  std::vector<int> locked;
+  FileId last;
+  for (int dir : dirs) {
+    const FileId id = IdOfHandle(dir);
+    if (!locked.empty() && id == last) continue;
+    while (flock(dir, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    locked.push_back(dir);
+    last = id;
+  }
+  size_t committed = 0;
+  try {
+    for (OutputTarget* o : outputs) check(*o);
+    for (; committed < outputs.size(); ++committed) outputs[committed]->Commit();
+  } catch (...) {
+    while (committed > 0) outputs[--committed]->Revert();
+    for (int dir : locked) flock(dir, LOCK_UN);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+  for (OutputTarget* o : outputs) o->Finish();
+  for (int dir : locked) flock(dir, LOCK_UN);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool OthersCanRead(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "files.h"
 #include "os.h"
@@ -99,7 +100,54 @@ std::string FolderOf(const std::string& path) {
   return cut == std::string::npos ? "" : path.substr(0, cut + 1);
 }
 
+// Temporary files are named .dbfext-<pid>-<n>, so that a later run can tell
+// the files of runs that are gone (killed before they could remove them) from
+// those of runs still going.
+constexpr char kTempPrefix[] = ".dbfext-";
+
+// Removes the temporary files that runs no longer alive left in the folder.
+void RemoveLeftovers(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + kTempPrefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    const size_t prefix = sizeof kTempPrefix - 1;
+    const size_t dash = name.find('-', prefix);
+    if (dash == std::string::npos || dash == prefix || name == ".dbfext-lock") continue;
+    const std::string digits = name.substr(prefix, dash - prefix);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+    const DWORD pid = static_cast<DWORD>(std::stoul(digits));
+    if (pid == GetCurrentProcessId()) continue;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process != nullptr) {
+      CloseHandle(process);
+      continue;  // still running
+    }
+    if (GetLastError() == ERROR_INVALID_PARAMETER) DeleteFileA((folder + name).c_str());  // no such process
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+std::string FullPath(const std::string& path) {
+  char buf[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
+  return n > 0 && n < sizeof buf ? std::string(buf, n) : path;
+}
+
 }  // namespace
+
+// What a replaced output keeps on Windows: the target's full name, the
+// temporary file's, and the name the previous file waits under until Finish.
+struct OutputTarget::Place {
+  std::string target;
+  std::string folder;
+  std::string temp;
+  std::string previous;
+  enum class Done { kNot, kReplaced, kMoved } done = Done::kNot;
+};
+
+OutputTarget::OutputTarget(OsHandle h, std::string path) : handle_(h), path_(std::move(path)) {}
 
 std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -117,10 +165,14 @@ std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
     if (h == INVALID_HANDLE_VALUE) throw LastOsError(path, true);
     return std::unique_ptr<OutputTarget>(new OutputTarget(h, path));
   }
+  auto place = std::make_unique<Place>();
+  place->target = FullPath(path);
+  place->folder = FolderOf(place->target);
+  RemoveLeftovers(place->folder);
   // A new file beside the target, under a name no other run takes.
   static unsigned counter = 0;
   for (;;) {
-    const std::string temp = FolderOf(path) + ".dbfext-" + std::to_string(GetCurrentProcessId()) + "-" +
+    const std::string temp = place->folder + kTempPrefix + std::to_string(GetCurrentProcessId()) + "-" +
                              std::to_string(counter++);
     HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -128,38 +180,129 @@ std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
       throw LastOsError(path, true);
     }
     RegisterTemporary(temp);
+    place->temp = temp;
+    place->previous = temp + ".previous";
     std::unique_ptr<OutputTarget> out(new OutputTarget(h, path));
-    out->target_ = path;
-    out->temp_ = temp;
+    out->place_ = std::move(place);
     return out;
   }
 }
 
 OutputTarget::~OutputTarget() {
   if (open_) CloseHandle(handle_);
-  if (!temp_.empty()) {
-    DeleteFileA(temp_.c_str());
-    UnregisterTemporary(temp_);
+  if (place_ && place_->done == Place::Done::kNot) {
+    DeleteFileA(place_->temp.c_str());
+    UnregisterTemporary(place_->temp);
   }
 }
 
 FileId OutputTarget::Id() const { return IdOfHandle(handle_); }
 
-void OutputTarget::Commit() {
+bool OutputTarget::SameTargetAs(const OutputTarget& other) const {
+  if (place_ && other.place_) {
+    // One name, or two names of one existing file (links).
+    FileId a, b;
+    return lstrcmpiA(place_->target.c_str(), other.place_->target.c_str()) == 0 ||
+           (LookupFile(place_->target, &a) && LookupFile(other.place_->target, &b) && a == b);
+  }
+  if (place_ || other.place_) return false;
+  // Two devices: the same name, unless it is the null device, which takes any
+  // number of writers.
+  const std::string base = path_.substr(path_.find_last_of("/\\:") + 1);
+  const bool null = lstrcmpiA(base.c_str(), "NUL") == 0 || path_ == "/dev/null";
+  return lstrcmpiA(path_.c_str(), other.path_.c_str()) == 0 && !null;
+}
+
+bool OutputTarget::TargetIs(const FileId& file) const {
+  if (!place_) return Id() == file;
+  FileId id;
+  return LookupFile(place_->target, &id) && id == file;
+}
+
+void OutputTarget::Complete() {
+  if (!open_) return;
   open_ = false;
   if (!CloseHandle(handle_)) throw LastOsError(path_, true);
-  if (temp_.empty()) return;
+}
+
+void OutputTarget::Commit() {
+  Complete();
+  if (!place_) return;
   // Another process that has the target open for a moment (a second run
   // replacing it, a virus scanner, an indexer) makes the replacement fail
-  // with a sharing error; it is tried again for up to about ten seconds.
-  for (int attempt = 0; !MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING); ++attempt) {
+  // with a sharing error; it is tried again for up to about ten seconds. An
+  // existing target is replaced with its previous file kept aside, so that
+  // Revert can put it back.
+  for (int attempt = 0;; ++attempt) {
+    if (GetFileAttributesA(place_->target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (MoveFileExA(place_->temp.c_str(), place_->target.c_str(), 0)) {
+        place_->done = Place::Done::kMoved;
+        break;
+      }
+    } else if (ReplaceFileA(place_->target.c_str(), place_->temp.c_str(), place_->previous.c_str(),
+                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      place_->done = Place::Done::kReplaced;
+      break;
+    }
     const DWORD error = GetLastError();
-    if (attempt >= 200 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
-      throw ErrorFromOs(static_cast<int>(error), path_, true);
+    const bool passing = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+                         error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_ALREADY_EXISTS;
+    if (attempt >= 200 || !passing) throw ErrorFromOs(static_cast<int>(error), path_, true);
     Sleep(50);
   }
-  UnregisterTemporary(temp_);
-  temp_.clear();
+  UnregisterTemporary(place_->temp);
+}
+
+void OutputTarget::Revert() {
+  if (!place_) return;
+  if (place_->done == Place::Done::kReplaced) {
+    MoveFileExA(place_->previous.c_str(), place_->target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  } else if (place_->done == Place::Done::kMoved) {
+    DeleteFileA(place_->target.c_str());
+  }
+  place_->done = Place::Done::kNot;
+  DeleteFileA(place_->temp.c_str());
+}
+
+void OutputTarget::Finish() {
+  if (place_ && place_->done == Place::Done::kReplaced) DeleteFileA(place_->previous.c_str());
+}
+
+void CommitTogether(const std::vector<OutputTarget*>& outputs, const std::function<void(const OutputTarget&)>& check) {
+  for (OutputTarget* o : outputs) o->Complete();
+  // Runs that write into the same folders take turns: each holds a lock file
+  // in each folder (taken in one order), which goes when it is closed.
+  std::vector<std::string> folders;
+  for (const OutputTarget* o : outputs)
+    if (o->place_) folders.push_back(o->place_->folder);
+  std::sort(folders.begin(), folders.end(),
+            [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+  std::vector<HANDLE> locks;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (i > 0 && lstrcmpiA(folders[i].c_str(), folders[i - 1].c_str()) == 0) continue;
+    const std::string name = folders[i] + ".dbfext-lock";
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 600; ++attempt) {
+      lock = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (lock != INVALID_HANDLE_VALUE) break;
+      const DWORD error = GetLastError();
+      if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
+      Sleep(50);
+    }
+    if (lock != INVALID_HANDLE_VALUE) locks.push_back(lock);
+  }
+  size_t committed = 0;
+  try {
+    for (OutputTarget* o : outputs) check(*o);
+    for (; committed < outputs.size(); ++committed) outputs[committed]->Commit();
+  } catch (...) {
+    while (committed > 0) outputs[--committed]->Revert();
+    for (HANDLE lock : locks) CloseHandle(lock);
+    throw;
+  }
+  for (OutputTarget* o : outputs) o->Finish();
+  for (HANDLE lock : locks) CloseHandle(lock);
 }
 
 FileId StandardOutputId() { return IdOfHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "cli.h"
+#include "codepage.h"
 #include "console.h"
 #include "convert.h"
 #include "failure.h"
@@ -47,13 +48,16 @@ auto Guarded(const std::string& arg, Step step) -> std::variant<decltype(step())
 }
 
 int Run(const CommandLine& cl) {
-  Console out(1);
+  // An output that is standard output gets the data alone: every line goes
+  // to standard error then.
+  const bool to_stdout = IsStandardOutput(cl.data) || IsStandardOutput(cl.script);
+  Console out(to_stdout ? 2 : 1);
+  if (cl.refused) return Refused(out, *cl.refused);
   if (cl.help || cl.version) {
     if (cl.help) PrintHelp(out);
     else PrintVersion(out);
     return kExitDone;
   }
-  if (cl.refused) return Refused(out, *cl.refused);
   ConversionOptions options;
   if (cl.codepage != 0) options.codepage = cl.codepage == 1251 ? CodePage::k1251 : CodePage::k866;
   options.layout = !cl.load.empty() ? Layout::kLoad : cl.aligned ? Layout::kAligned : Layout::kPacked;
@@ -71,22 +75,20 @@ int Run(const CommandLine& cl) {
   if (auto* refusal = std::get_if<Refusal>(&read)) return Refused(out, *refusal);
 
   // A load names the data file by its absolute path: the server resolves a
-  // relative name against its own folder, not the user's.
-  const std::string script_data_name = layout == Layout::kLoad && !Trim(cl.data).empty() ? AbsolutePath(cl.data)
-                                                                                         : cl.data;
-  if (layout != Layout::kPacked && script_data_name.size() > kMaxExternalFileName) {
+  // relative name against its own folder, not the user's. The script is code
+  // page 866 text, and the server reads the name from it so.
+  std::string script_data_name;
+  const std::string data_name = layout == Layout::kLoad && !Trim(cl.data).empty() ? AbsolutePath(cl.data) : cl.data;
+  if (!Cp866FromUtf8Strictly(NameAsUtf8(data_name), &script_data_name)) {
+    return Refused(out, {cl.data, msg::kDataNameNotCp866});
+  }
+  if (layout != Layout::kPacked && Utf8Size(script_data_name) > kMaxExternalFileName) {
     return Refused(out, {cl.data, msg::kDataNameTooLong});
   }
 
-  // An output that is standard output gets the data alone: the final line
-  // goes to standard error then.
-  const bool to_stdout = IsStandardOutput(cl.data) || IsStandardOutput(cl.script);
-
-  const KeptFiles keep_for_data = {{table_id, msg::kSameAsTable}};
-  auto data = Guarded(cl.data, [&] { return CreateOutput(cl.data, msg::kNoDataName, keep_for_data); });
+  auto data = Guarded(cl.data, [&] { return CreateOutput(cl.data, msg::kNoDataName, table_id); });
   if (auto* refusal = std::get_if<Refusal>(&data)) return Refused(out, *refusal);
   OutputTarget& data_file = *std::get<0>(data);
-  const FileId data_id = data_file.Id();
 
   const ConvertedTable converted =
       std::get<ReadTable>(std::move(read)).WriteData(data_file, cl.threads != 0 ? cl.threads : UsableCores());
@@ -94,19 +96,22 @@ int Run(const CommandLine& cl) {
   // that changed under the run may be a mix of two tables.
   if (!(table.CurrentStamp() == stamp)) throw Failure(msg::kTableChanged);
   table.Close();
-  CommitOutput(data_file, cl.data, keep_for_data);
-  // The server that loads the data file runs as a user of its own.
-  if (layout == Layout::kLoad && !OthersCanRead(cl.data)) Console(2).Text(msg::kDataNotReadable).EndLine();
 
-  const KeptFiles keep_for_script = {{table_id, msg::kSameAsTable}, {data_id, msg::kSameAsData}};
-  auto script = Guarded(cl.script, [&] { return CreateOutput(cl.script, msg::kNoScriptName, keep_for_script); });
+  // Without a script name the data file alone is the run's output.
+  if (Trim(cl.script).empty()) {
+    CommitOutputs({&data_file}, table_id);
+    return Refused(out, {cl.script, msg::kNoScriptName});
+  }
+  auto script = Guarded(cl.script, [&] { return CreateOutput(cl.script, msg::kNoScriptName, table_id, &data_file); });
   if (auto* refusal = std::get_if<Refusal>(&script)) return Refused(out, *refusal);
   OutputTarget& script_file = *std::get<0>(script);
   converted.WriteScript(script_file, script_data_name);
-  CommitOutput(script_file, cl.script, keep_for_script);
+  // The data file and its script take their names together, or neither does.
+  CommitOutputs({&data_file, &script_file}, table_id);
 
-  Console done(to_stdout ? 2 : 1);
-  done.Text(msg::kDone).EndLine();
+  // The server that loads the data file runs as a user of its own.
+  if (layout == Layout::kLoad && !OthersCanRead(cl.data)) Console(2).Text(msg::kDataNotReadable).EndLine();
+  out.Text(msg::kDone).EndLine();
   return kExitDone;
 }
 

@@ -25,6 +25,8 @@ inline constexpr char kUnknownOption[] = "Неизвестный ключ; до�
 inline constexpr char kNoColumns[] = "? В таблице нет полей: серверу нечего объявить.";
 inline constexpr char kRecordTooLong[] = "? Запись длиннее 65535 байт: сервер не объявит такую таблицу.";
 inline constexpr char kDataNameTooLong[] = "Имя файла данных длиннее 255 байт: сервер его не примет.";
+inline constexpr char kDataNameNotCp866[] =
+    "Имя файла данных не записать в кодовой странице 866, в которой сервер читает запрос.";
 inline constexpr char kTableChanged[] = "The table changed during the run";
 inline constexpr char kDataNotReadable[] =
     "! Файл данных не читается другими пользователями: сервер, работающий от имени другого пользователя, его не прочтет.";

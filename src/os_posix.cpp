@@ -38,6 +38,8 @@ InOutError ErrorFromOs(int os_error, const std::string& path, bool writing) {
     case EMFILE:
     case ENFILE:
       return InOutError(IoCode::kTooManyOpenFiles, path);
+    case ELOOP:
+      return InOutError(IoCode::kLinkLoop, path);
     case EACCES:
     case EPERM:
     case EISDIR:
@@ -80,6 +82,8 @@ OsHandle StandardHandle(int fd) { return fd; }
 bool ConsoleWantsUtf8(int fd) { return locale_is_utf8 && isatty(fd); }
 
 unsigned CreationMask() { return creation_mask; }
+
+std::string NameAsUtf8(const std::string& name) { return name; }
 
 namespace {
 

@@ -14,6 +14,7 @@ InOutError ErrorFromOs(int os_error, const std::string& path, bool writing) {
     case ERROR_PATH_NOT_FOUND: return InOutError(IoCode::kInvalidFilename, path);
     case ERROR_TOO_MANY_OPEN_FILES: return InOutError(IoCode::kTooManyOpenFiles, path);
     case ERROR_ACCESS_DENIED: return InOutError(IoCode::kAccessDenied, path);
+    case ERROR_CANT_RESOLVE_FILENAME: return InOutError(IoCode::kLinkLoop, path);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       if (writing) return InOutError(IoCode::kDiskFull, path);
@@ -74,6 +75,17 @@ BOOL WINAPI EndByConsoleEvent(DWORD) {
 void SetUpProcess() { SetConsoleCtrlHandler(EndByConsoleEvent, TRUE); }
 
 unsigned CreationMask() { return 0; }
+
+std::string NameAsUtf8(const std::string& name) {
+  if (name.empty()) return name;
+  const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), &wide[0], n);
+  const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(m), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, &utf8[0], m, nullptr, nullptr);
+  return utf8;
+}
 
 std::string RawCommandLine() { return GetCommandLineA(); }
 

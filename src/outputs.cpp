@@ -1,30 +1,23 @@
 #include "outputs.h"
 
 #include "failure.h"
+#include "messages.h"
 #include "trim.h"
 
-namespace {
-
-void CheckNotKept(const std::string& name, const KeptFiles& keep) {
-  FileId id;
-  if (!LookupFile(name, &id) || !id.regular) return;  // a device can be written twice over
-  for (const auto& [kept, message] : keep)
-    if (kept == id) throw Failure(message);
-}
-
-}  // namespace
-
-std::unique_ptr<OutputTarget> CreateOutput(const std::string& name, const char* missing_message,
-                                           const KeptFiles& keep) {
+std::unique_ptr<OutputTarget> CreateOutput(const std::string& name, const char* missing_message, const FileId& table,
+                                           const OutputTarget* data) {
   if (Trim(name).empty()) throw InOutError(missing_message, name);
-  CheckNotKept(name, keep);
-  return OutputTarget::Open(name);
+  std::unique_ptr<OutputTarget> output = OutputTarget::Open(name);
+  if (output->TargetIs(table)) throw Failure(msg::kSameAsTable);
+  if (data != nullptr && output->SameTargetAs(*data)) throw Failure(msg::kSameAsData);
+  return output;
 }
 
-void CommitOutput(OutputTarget& output, const std::string& name, const KeptFiles& keep) {
-  // The name may have come to lead to a kept file since the output was made.
-  CheckNotKept(name, keep);
-  output.Commit();
+void CommitOutputs(const std::vector<OutputTarget*>& outputs, const FileId& table) {
+  // The name may have come to be the table's since the output was made.
+  CommitTogether(outputs, [&](const OutputTarget& output) {
+    if (output.TargetIs(table)) throw Failure(msg::kSameAsTable);
+  });
 }
 
 bool IsStandardOutput(const std::string& name) {

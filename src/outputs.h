@@ -1,29 +1,27 @@
-// The run's outputs: created under the names given, never over a file the run
-// still needs, and committed when complete.
+// The run's outputs: created under the names given, never over the table nor
+// both in one file, and committed together when complete.
 //
 // Contract: an output name that is empty after trimming fails with its
-// missing-name message; a name that leads to one of the kept files (the
-// table, or for the script the data file) fails with that file's message,
-// both before anything is created and once more just before the commit.
-// Failures are Failures (InOutError for the file system's), never a partial
-// output: an uncommitted OutputTarget removes its temporary file.
+// missing-name message; an output whose target is the table fails with
+// kSameAsTable, one whose target is the data file's with kSameAsData (both
+// compared through the files and folders the run holds open, never by a
+// name looked up again). The table is checked once more under the commit's
+// lock. Failures are Failures (InOutError for the file system's), never a
+// partial output: an uncommitted OutputTarget removes its temporary file.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "files.h"
 
-// Files an output must not be, each with the message that refuses it.
-using KeptFiles = std::vector<std::pair<FileId, const char*>>;
+// `data`, when given, is the data file's output, which the script must not be.
+std::unique_ptr<OutputTarget> CreateOutput(const std::string& name, const char* missing_message, const FileId& table,
+                                           const OutputTarget* data = nullptr);
 
-std::unique_ptr<OutputTarget> CreateOutput(const std::string& name, const char* missing_message,
-                                           const KeptFiles& keep);
-
-// Gives a finished output its name.
-void CommitOutput(OutputTarget& output, const std::string& name, const KeptFiles& keep);
+// Gives the outputs their names, all or none.
+void CommitOutputs(const std::vector<OutputTarget*>& outputs, const FileId& table);
 
 // Whether the name leads to what standard output writes to.
 bool IsStandardOutput(const std::string& name);

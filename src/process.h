@@ -27,6 +27,10 @@ unsigned UsableCores();
 // The name as an absolute path, from the current folder when it is relative.
 std::string AbsolutePath(const std::string& name);
 
+// A file name as the system's own text in UTF-8: on POSIX systems the bytes
+// themselves (names are UTF-8 there), on Windows the ANSI code page's text.
+std::string NameAsUtf8(const std::string& name);
+
 #ifdef _WIN32
 // The command line as the system holds it, program name first; cli splits it.
 std::string RawCommandLine();

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "codepage.h"
 #include "trim.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr uint16_t kPaddedNameLength = 13;
 // A load's external table: the permanent table's name and this suffix. The
 // server's names have at most 31 characters, so the name has at most 27.
 constexpr char kExternalSuffix[] = "_EXT";
-constexpr size_t kMaxServerName = 31;
+constexpr size_t kMaxServerName = 31;  // bytes, in UTF-8
 constexpr size_t kMaxLoadTableName = kMaxServerName - (sizeof kExternalSuffix - 1);
 
 std::string Doubled(const std::string& s, char quote) {
@@ -75,25 +76,45 @@ bool IsLoadTableName(const std::string& name) {
   return true;
 }
 
-std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout) {
+std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout, CodePage names_in) {
+  // The server reads the script in code page 866 and keeps names of at most
+  // 31 bytes in UTF-8; a layout for it names a column it could not take by
+  // its field's position, FIELD_n.
+  const bool server = layout != Layout::kPacked;
+  auto fits = [&](const std::string& name) { return !server || (!name.empty() && Utf8Size(name) <= kMaxServerName); };
   std::vector<std::string> names;
+  std::vector<size_t> positions;
   for (const Column& column : Columns(fields, layout)) {
     if (column.field == kNoField) continue;  // the load's flags are named apart
     const size_t i = column.field;
     std::string name = Trim(fields[i].Name());
-    // The server takes no empty name: a layout for it names such a column by
-    // its field's position.
-    if (name.empty() && layout != Layout::kPacked) name = "FIELD_" + std::to_string(i + 1);
+    bool written = true;
+    if (names_in == CodePage::k1251) {
+      std::string translated;
+      written = Cp866FromWin1251(name, &translated);
+      name = translated;
+    }
+    if (!fits(name) || (server && !written)) name = "FIELD_" + std::to_string(i + 1);
     names.push_back(name);
+    positions.push_back(i);
   }
   // The server refuses two columns of one name: the second and later get the
-  // first suffix _2, _3, ... that no other column has.
+  // first suffix _2, _3, ... that no other column has (FIELD_n's, should the
+  // name with a suffix be too long).
   std::set<std::string> taken(names.begin(), names.end());
   std::set<std::string> seen;
-  for (std::string& name : names) {
+  for (size_t k = 0; k < names.size(); ++k) {
+    std::string& name = names[k];
     if (seen.insert(name).second) continue;
+    std::string base = name;
     std::string renamed;
-    for (int n = 2; taken.count(renamed = name + "_" + std::to_string(n)) != 0; ++n) {
+    for (int n = 2;; ++n) {
+      renamed = base + "_" + std::to_string(n);
+      if (!fits(renamed)) {
+        base = "FIELD_" + std::to_string(positions[k] + 1);
+        renamed = base;
+      }
+      if (taken.count(renamed) == 0) break;
     }
     taken.insert(renamed);
     seen.insert(renamed);
@@ -111,10 +132,10 @@ std::string FlagIs(uint16_t flag, const char* value) {
 
 // The Create table ... External File statement, without its line end.
 std::string ExternalTable(const FieldList& fields, const std::string& data_name, Layout layout,
-                          const std::string& table) {
+                          const std::string& table, CodePage names_in) {
   std::string text = "Create table " + table + kLineEnd;
   text += "External File '" + Doubled(data_name, '\'') + "' (" + kLineEnd;
-  const std::vector<std::string> names = ColumnNames(fields, layout);
+  const std::vector<std::string> names = ColumnNames(fields, layout, names_in);
   const std::vector<Column> columns = Columns(fields, layout);
   for (size_t i = 0; i < columns.size(); ++i) {
     const Column& column = columns[i];
@@ -130,8 +151,8 @@ std::string ExternalTable(const FieldList& fields, const std::string& data_name,
 
 }  // namespace
 
-std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout) {
-  return ExternalTable(fields, data_name, layout, kTableName) + kLineEnd;
+std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout, CodePage names_in) {
+  return ExternalTable(fields, data_name, layout, kTableName, names_in) + kLineEnd;
 }
 
 namespace {
@@ -172,7 +193,7 @@ std::string Marked(const std::string& name, const char* mark) {
 }  // namespace
 
 std::string LoadScript(const FieldList& fields, const std::string& data_path, const std::string& name,
-                       uint64_t records) {
+                       uint64_t records, CodePage names_in) {
   // Quoted, so that names the server reserves (SECOND, USER, ...) are names
   // too; in capitals, so that the table is named as if unquoted.
   std::string upper = name;
@@ -207,11 +228,11 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
                 "  END" + nl);
   text += commit;
   // 2. The staging table over the data file.
-  text += ExternalTable(fields, data_path, Layout::kLoad, staging) + nl;
+  text += ExternalTable(fields, data_path, Layout::kLoad, staging, names_in) + nl;
   text += "COMMENT ON TABLE " + staging + " IS " + Literal(kStagingMark) + ";" + nl + commit;
 
   // 3. The permanent table, marked pending until its rows are in.
-  const std::vector<std::string> names = ColumnNames(fields, Layout::kLoad);
+  const std::vector<std::string> names = ColumnNames(fields, Layout::kLoad, names_in);
   std::string create = "CREATE TABLE " + table + " (" + nl;
   std::string columns, values;
   size_t i = 0;

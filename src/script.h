@@ -2,11 +2,11 @@
 // the data file, one column per field that the data file holds.
 //
 // Contract:
-// - Lines end with CR LF; names are written in their own bytes, unconverted.
+// - Lines end with CR LF.
 // - The columns and their types come from the record layout (Columns), the
 //   same plan the encoder follows.
-// - Names are written in their own bytes (code page 866 for Russian tables):
-//   run the script with the connection character set DOS866.
+// - The whole text is code page 866, names from a Windows-1251 table
+//   translated: run the script with the connection character set DOS866.
 // - The data file's name stands in a quoted literal (apostrophes doubled) and
 //   column names in quoted identifiers (double quotes doubled), so the
 //   statement stays valid whatever the names are.
@@ -20,13 +20,17 @@
 #include "dbf_table.h"
 #include "record_layout.h"
 
-// The names of the columns that the layout stores, in order: the field names
-// trimmed (an empty one FIELD_n, n its position from 1, except in the packed
-// layout), with a second and later use of one name made unique by a suffix.
-std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout);
+// The names of the columns that the layout stores, in order, in code page
+// 866: the field names trimmed and, from a Windows-1251 table
+// (`names_in`), translated; with a second and later use of one name made
+// unique by a suffix. Except in the packed layout, a name the server could
+// not take (empty, over 31 bytes in UTF-8, or with a character code page 866
+// lacks) is FIELD_n, n its field's position from 1.
+std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout, CodePage names_in = CodePage::k866);
 
 // The text of the script.
-std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout);
+std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout,
+                        CodePage names_in = CodePage::k866);
 
 // A name the load's tables can take: a Latin letter, then Latin letters,
 // digits, '_' and '$', short enough that the external table's name (the name
@@ -42,7 +46,7 @@ bool IsLoadTableName(const std::string& name);
 // empty by a failed run; it removes its own staging table of such a run; and
 // it inserts nothing unless the server reads exactly `records` rows.
 std::string LoadScript(const FieldList& fields, const std::string& data_path, const std::string& table,
-                       uint64_t records);
+                       uint64_t records, CodePage names_in = CodePage::k866);
 
 // S followed by copies of C up to length L; S itself when it is that long already.
 std::string PadRight(const std::string& s, char c, uint16_t length);

@@ -156,17 +156,21 @@ TEST(DamagedTables, NotARegularFile) {
 TEST(DamagedTables, NamesWithBlanksQuotesAndDashes) {
   TableBuilder b;
   b.Field("A", 'C', 2).Record({"ab"});
-  for (const std::string name : {"my \"table\" 'x'.dbf", "-t.dbf", "--t.dbf", " t.dbf", "\xC0\xFF.dbf"}) {
+  // The outputs are named after the table, except for a table whose name is
+  // no UTF-8: the script could not name such a data file in code page 866.
+  for (const std::string name :
+       {"my \"table\" 'x'.dbf", "-t.dbf", "--t.dbf", " t.dbf", "\xD0\x90\xD1\x8F.dbf", "\xC0\xFF.dbf"}) {
     // Windows file names hold no double quotes; non-ASCII bytes reach it
     // through the runner's code page.
-    if (WindowsBuild() && (name[0] == 'm' || name[0] == '\xC0')) continue;
+    if (WindowsBuild() && (name[0] == 'm' || static_cast<unsigned char>(name[0]) >= 0x80)) continue;
     SCOPED_TRACE(name);
     TempDir dir;
     WriteFile(dir.path() / name, b.Build());
-    RunResult r = RunTool({"--", name, name + ".dat", name + ".sql"}, dir.path());
+    const std::string out = name[0] == '\xC0' ? "out" : name;
+    RunResult r = RunTool({"--", name, out + ".dat", out + ".sql"}, dir.path());
     EXPECT_EQ(r.out, kDone);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(ReadFile(dir.path() / (name + ".dat")), Text("ab"));
+    EXPECT_EQ(ReadFile(dir.path() / (out + ".dat")), Text("ab"));
   }
 }
 

@@ -53,12 +53,14 @@ class Tool : public testing::Test {
     EXPECT_EQ(r.code, 99);
     EXPECT_FALSE(Has("p.sql"));
   }
-  // p.dbf with `arg` as the script: refused at its open step, the data file complete.
+  // p.dbf with `arg` as the script: refused at its open step; the data file
+  // and its script are one pair, so the data file keeps what it held.
   void ExpectScriptRefused(const std::string& arg, const std::string& message) const {
+    Put("p.dat", "previous data");
     RunResult r = Run({"p.dbf", "p.dat", arg});
     EXPECT_EQ(r.out, Guarded(arg, message));
     EXPECT_EQ(r.code, 99);
-    EXPECT_EQ(Get("p.dat"), kPeopleData);
+    EXPECT_EQ(Get("p.dat"), "previous data");
   }
 
   TempDir dir_;
@@ -231,11 +233,12 @@ TEST_F(Tool, FullDiskEndsWithTheReport) {
   EXPECT_EQ(r.code, 1);
   EXPECT_FALSE(Has("p.sql"));
 
+  // The script fails: the data file is not given its name either.
   r = Run({"p.dbf", "p.dat", "/dev/full"});
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, Report("EInOutError", "Disk full."));
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(Get("p.dat"), kPeopleData);
+  EXPECT_FALSE(Has("p.dat"));
   EXPECT_EQ(Get("p.dbf"), table);
 }
 
@@ -293,17 +296,38 @@ TEST_F(Tool, ClosedStandardOutputIsReported) {
 
 TEST_F(Tool, NamesStandInTheScriptAsTheyWereGiven) {
   Put("p.dbf", People().Build());
-  for (const std::string name : {"it's.dat", " p.dat ", "-p.dat", "\xE9\xF6.dat"}) {
+  // The script is code page 866 text: a name in UTF-8 stands in it in code
+  // page 866.
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"it's.dat", "it''s.dat"}, {" p.dat ", " p.dat "}, {"-p.dat", "-p.dat"}, {"Данные.dat", Dos("Данные.dat")}};
+  for (const auto& [name, literal] : names) {
     // Windows drops trailing blanks from file names, and the bytes of a name
     // reach it through the runner's code page.
-    if (WindowsBuild() && (name[0] == ' ' || name[0] == '\xE9')) continue;
+    if (WindowsBuild() && (name[0] == ' ' || static_cast<unsigned char>(name[0]) >= 0x80)) continue;
     SCOPED_TRACE(name);
     RunResult r = Run({"--", "p.dbf", name, "p.sql"});  // a name may start with '-' after "--"
     EXPECT_EQ(r.out, kDone);
     EXPECT_EQ(Get(name), kPeopleData);
-    std::string literal = name == "it's.dat" ? "it''s.dat" : name;
     EXPECT_EQ(Get("p.sql").substr(0, 17 + 15 + literal.size() + 5),
               "Create table et\r\nExternal File '" + literal + "' (\r\n");
+  }
+}
+
+// A data file name that code page 866 cannot write (a character it lacks, or
+// bytes that are no UTF-8) would reach the server as another name: refused
+// before any file is made.
+TEST_F(Tool, DataNameTheScriptCannotWriteIsRefused) {
+  if (WindowsBuild()) GTEST_SKIP() << "names reach Windows through the runner's code page";
+  Put("p.dbf", People().Build());
+  for (const std::string name : {"数.dat", "\xE9\xF6.dat"}) {
+    for (const char* layout : {"--aligned", "--threads=1", "--load=P"}) {
+      SCOPED_TRACE(name + " " + layout);
+      RunResult r = Run({layout, "p.dbf", name, "p.sql"});
+      EXPECT_EQ(r.out, Guarded(name, msg::kDataNameNotCp866));
+      EXPECT_EQ(r.code, 99);
+      EXPECT_FALSE(Has(name));
+      EXPECT_FALSE(Has("p.sql"));
+    }
   }
 }
 

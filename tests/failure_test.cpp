@@ -15,6 +15,7 @@ TEST(IoMessage, Table) {
   EXPECT_EQ(IoMessage(4), "Too many open files");
   EXPECT_EQ(IoMessage(5), "File access denied");
   EXPECT_EQ(IoMessage(101), "Disk full");
+  EXPECT_EQ(IoMessage(1921), "Too many levels of symbolic links");
   EXPECT_EQ(IoMessage(6), "I/O error 6");
   EXPECT_EQ(IoMessage(100), "I/O error 100");
 }
@@ -43,7 +44,7 @@ TEST(ErrorFromOs, MapsErrorNumbersOntoTheTable) {
       {EDQUOT, "x", true, "Disk full"},
       {EIO, "x", false, "I/O error 5"},  // EIO is 5, yet not "File access denied"
       {ENOSPC, "x", false, "I/O error 28"},
-      {ELOOP, "x", false, "I/O error 40"},
+      {ELOOP, "x", true, "Too many levels of symbolic links"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.os_error);

@@ -58,7 +58,6 @@ TEST_F(Replace, SignalDuringTheRunLeavesThePreviousOutputs) {
     RunOptions options;
     options.env = {kSlowReads};
     options.signal = sig;
-    options.signal_when_file = ".dbfext-";  // the data file is being written
     RunResult r = RunTool({"t.dbf", "t.dat", "t.sql"}, dir_.path(), options);
     EXPECT_EQ(r.signal, sig);  // ended by the signal itself: the shell shows 128 + signal
     EXPECT_EQ(r.out, "");
@@ -87,12 +86,8 @@ TEST_F(Replace, FullDeviceIsReportedAndLeavesThePreviousOutputs) {
 TEST_F(Replace, TableChangedDuringTheRunFails) {
   RunOptions options;
   options.env = {kSlowReads};
-  std::thread changer([&] {
-    WaitForFile(dir_.path(), ".dbfext-");  // the data file is being written
-    std::ofstream(P("t.dbf"), std::ios::binary | std::ios::app) << "x";
-  });
+  options.when_writing = [&] { std::ofstream(P("t.dbf"), std::ios::binary | std::ios::app) << "x"; };
   RunResult r = RunTool({"t.dbf", "t.dat", "t.sql"}, dir_.path(), options);
-  changer.join();
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, Report("Exception", std::string(msg::kTableChanged) + "."));

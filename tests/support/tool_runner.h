@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,15 +27,34 @@ struct RunOptions {
   long long limit_as = 0;         // > 0: caps the address space (bytes)
   long long limit_file_size = 0;  // > 0: caps the size of a file the run writes (bytes)
   std::vector<std::pair<std::string, std::string>> env;  // set for the run
-  int signal = 0;                 // sent to the run once a file whose name starts
-  std::string signal_when_file;   //   with this appears in its folder
+  // Once the run writes an output (a file whose name starts with
+  // `signal_when_file` appears in its folder, or it holds an unnamed one
+  // there): `when_writing` is called, then `signal` sent.
+  int signal = 0;
+  std::string signal_when_file = ".dbfext-";
+  std::function<void()> when_writing;
 };
 
-// Waits (up to 20 s) until a file whose name starts with `prefix` is in `dir`.
-inline bool WaitForFile(const std::filesystem::path& dir, const std::string& prefix) {
+// Whether process `pid` holds open a file in `dir` that has no name (a
+// temporary file made unnamed, as Linux allows).
+inline bool HoldsUnnamedFile(pid_t pid, const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::string folder = dir.string() + "/";
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+    if (!ec && target.rfind(folder, 0) == 0 && target.find(" (deleted)") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Waits (up to 20 s) until a file whose name starts with `prefix` is in `dir`,
+// or process `pid` (when given) holds an unnamed file there: the output being
+// written.
+inline bool WaitForFile(const std::filesystem::path& dir, const std::string& prefix, pid_t pid = 0) {
   for (int i = 0; i < 20000; ++i) {
     for (const auto& entry : std::filesystem::directory_iterator(dir))
       if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+    if (pid > 0 && HoldsUnnamedFile(pid, dir)) return true;
     usleep(1000);
   }
   return false;
@@ -115,9 +135,10 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::filesy
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  if (pid > 0 && options.signal != 0) {
-    WaitForFile(dir, options.signal_when_file);
-    kill(pid, options.signal);
+  if (pid > 0 && (options.signal != 0 || options.when_writing)) {
+    WaitForFile(dir, options.signal_when_file, pid);
+    if (options.when_writing) options.when_writing();
+    if (options.signal != 0) kill(pid, options.signal);
   }
   RunResult r;
   int status = 0;
