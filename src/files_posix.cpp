@@ -159,24 +159,21 @@ void RemoveLeftovers(int dir) {
   closedir(d);
 }
 
-// The path of what an open descriptor is open on, as the kernel resolved it.
-bool PathOfHandle(int fd, const std::string& given, std::string* path) {
-#ifdef __linux__
-  char buf[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = readlink(link.c_str(), buf, sizeof buf);
-  if (n > 0 && static_cast<size_t>(n) < sizeof buf && buf[0] == '/') {
-    path->assign(buf, static_cast<size_t>(n));
-    return true;
+// The file a name leads to through symbolic links, by the links' own texts
+// (at most 40, as the system follows them); the name itself when it is no
+// link. Names, not open files: a file's name of the moment may be another
+// run's temporary name.
+std::string FinalTarget(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
+    const ssize_t n = readlink(path.c_str(), &link[0], link.size());
+    if (n < 0 || static_cast<size_t>(n) >= link.size()) return path;
+    link.resize(static_cast<size_t>(n));
+    path = link[0] == '/' ? link : FolderOf(path) + "/" + link;
   }
-#else
-  (void)fd;
-#endif
-  char* resolved = realpath(given.c_str(), nullptr);
-  if (resolved == nullptr) return false;
-  *path = resolved;
-  free(resolved);
-  return true;
+  return path;
 }
 
 }  // namespace
@@ -237,12 +234,12 @@ std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
     if (fd < 0) throw ErrorFromOs(errno, path, true);
     return std::unique_ptr<OutputTarget>(new OutputTarget(fd, path));
   }
+  // The kernel has followed the links (or refused to): the file they lead to
+  // is the target.
   auto place = std::make_unique<Place>();
-  std::string target = path;
+  const std::string target = FinalTarget(path);
   if (probe >= 0) {
-    const bool resolved = PathOfHandle(probe, path, &target);
     ::close(probe);
-    if (!resolved) throw ErrorFromOs(errno, path, true);
     place->keep_owner = true;
     place->uid = st.st_uid;
     place->gid = st.st_gid;

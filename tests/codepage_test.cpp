@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <optional>
 #include <random>
 #include <string>
 
@@ -72,6 +73,59 @@ TEST(Cp866FromUtf8, ConvertsTheTextsOfTheTool) {
             "! \x8F\xE0\xAE\xE6\xA5\xE1\xE1 \xA7\xA0\xA2\xA5\xE0\xE8\xA5\xAD.");
   EXPECT_EQ(Cp866FromUtf8("АЯапряЁё"), "\x80\x9F\xA0\xAF\xE0\xEF\xF0\xF1");
   EXPECT_EQ(Cp866FromUtf8("a—b"), "a?b");
+}
+
+// iconv's conversion of one text, or nullopt when it fails.
+std::optional<std::string> Iconv(const char* to, const char* from, const std::string& text) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string in = text, out(text.size() * 4 + 4, '\0');
+  char* pin = &in[0];
+  char* pout = &out[0];
+  size_t nin = in.size(), nout = out.size();
+  const bool ok = iconv(cd, &pin, &nin, &pout, &nout) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  if (!ok) return std::nullopt;
+  out.resize(out.size() - nout);
+  return out;
+}
+
+// Code page 866's characters, its UTF-8 sizes and the strict conversions,
+// against the system's converter for every byte.
+TEST(Cp866Unicode, EveryByteAgreesWithIconv) {
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    SCOPED_TRACE(b);
+    const std::string byte(1, static_cast<char>(b));
+    const std::optional<std::string> utf8 = Iconv("UTF-8", "CP866", byte);
+    ASSERT_TRUE(utf8.has_value());
+    EXPECT_EQ(Utf8Size(byte), utf8->size());
+    std::string back;
+    ASSERT_TRUE(Cp866FromUtf8Strictly(*utf8, &back));
+    EXPECT_EQ(back, byte);
+    EXPECT_EQ(Cp866FromUtf8(*utf8), byte);
+    // Windows-1251 to code page 866: what iconv converts, the same; what it
+    // cannot, refused. 0x95 (the bullet) becomes 0xF9, which iconv gives the
+    // bullet operator (see above).
+    const std::string in1251(1, static_cast<char>(b));
+    const std::optional<std::string> expected = Iconv("CP866", "CP1251", in1251);
+    std::string got;
+    const bool ok = Cp866FromWin1251(in1251, &got);
+    if (b == 0x95) {
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(got, "\xF9");
+    } else {
+      EXPECT_EQ(ok, expected.has_value());
+      if (ok && expected) {
+        EXPECT_EQ(got, *expected);
+      }
+    }
+  }
+  std::string out = "unset";
+  EXPECT_FALSE(Cp866FromUtf8Strictly("\xE6\x95\xB0", &out));  // a character code page 866 lacks
+  EXPECT_FALSE(Cp866FromUtf8Strictly("\xD0", &out));           // cut short
+  EXPECT_FALSE(Cp866FromUtf8Strictly("\xE9\xF6", &out));       // no UTF-8
+  EXPECT_EQ(out, "unset");
+  EXPECT_EQ(Cp866FromUtf8("a\xE6\x95\xB0" "b"), "a?b");
 }
 
 }  // namespace

@@ -344,6 +344,13 @@ TEST_F(Tool, OptionsHelpAndVersion) {
   EXPECT_EQ(r.out, "dbfext " DBFEXT_VERSION "\r\n");
   EXPECT_EQ(r.code, 0);
 
+  // An unknown option is refused with --help and --version too.
+  for (const char* option : {"--version", "--help"}) {
+    r = Run({option, "--bogus"});
+    EXPECT_EQ(r.code, 99);
+    EXPECT_EQ(r.out.rfind(Dos("? \"--bogus\" - "), 0), 0u) << r.out;
+  }
+
   // After "--" an option's name is a file name.
   r = Run({"--", "--help", "p.dat", "p.sql"});
   EXPECT_EQ(r.out, Guarded("--help", "File not found"));

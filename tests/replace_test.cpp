@@ -4,6 +4,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
 #include <thread>
 
 #include "messages.h"
@@ -162,6 +167,190 @@ TEST_F(Replace, StandardOutputAsTheDataFile) {
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, kDone);
   EXPECT_EQ(r.out.rfind("Create table et\r\n", 0), 0u);
+}
+
+// The data file and its script are one pair: when the script step fails
+// (its folder is missing, its name is a folder or the data file, the disk is
+// full), neither name changes.
+TEST_F(Replace, ScriptStepFailureLeavesThePreviousPair) {
+  fs::create_directory(P("folder"));
+  struct Case {
+    std::string script;
+    int code;
+    std::string out;  // the line on standard output
+  };
+  std::vector<Case> cases = {
+      {"nodir/t.sql", 99, Dos("? \"nodir/t.sql\" - ") + "Invalid filename\r\n"},
+      {"folder", 99, Dos("? \"folder\" - ") + "File access denied\r\n"},
+      {"t.dat", 99, Dos("? \"t.dat\" - " + std::string(msg::kSameAsData)) + "\r\n"},
+      {"/dev/full", 1, ""},
+  };
+  if (!WindowsBuild()) {
+    fs::create_symlink("t.dat", P("link.sql"));
+    cases.push_back({"link.sql", 99, Dos("? \"link.sql\" - " + std::string(msg::kSameAsData)) + "\r\n"});
+  } else {
+    cases.pop_back();  // no /dev/full there
+  }
+  for (const Case& c : cases) {
+    for (const char* layout : {"--threads=1", "--load=T"}) {
+      SCOPED_TRACE(c.script + " " + layout);
+      RunResult r = RunTool({layout, "t.dbf", "t.dat", c.script}, dir_.path());
+      EXPECT_EQ(r.code, c.code);
+      EXPECT_EQ(r.out, c.out);
+      ExpectPreviousOutputs();
+    }
+  }
+}
+
+// Two runs writing the same names at once: each ends with its whole pair
+// committed (the other's may replace it afterwards, whole), never with a
+// false refusal, and the pair that stays is one run's data with the same
+// run's script.
+TEST_F(Replace, RunsAtOnceCommitWholePairs) {
+  TableBuilder other;
+  other.Field("NAME", 'C', 50).Field("N", 'N', 5);
+  for (int i = 0; i < 3000; ++i) other.Record({"other " + std::to_string(i), std::to_string(i % 900)});
+  WriteFile(P("t.dbf"), Numbered(3000));
+  WriteFile(P("u.dbf"), other.Build());
+  TempDir alone;
+  WriteFile(alone.path() / "t.dbf", Numbered(3000));
+  WriteFile(alone.path() / "u.dbf", other.Build());
+  ASSERT_EQ(RunTool({"--load=T", "t.dbf", alone.path() / "x.dat", "a.sql"}, alone.path()).out, kDone);
+  ASSERT_EQ(RunTool({"--load=T", "u.dbf", alone.path() / "x.dat", "b.sql"}, alone.path()).out, kDone);
+  ASSERT_EQ(RunTool({"--load=T", "t.dbf", "a.dat", "c.sql"}, alone.path()).out, kDone);
+  ASSERT_EQ(RunTool({"--load=T", "u.dbf", "b.dat", "d.sql"}, alone.path()).out, kDone);
+  const std::string data_a = ReadFile(alone.path() / "a.dat"), data_b = ReadFile(alone.path() / "b.dat");
+  const std::string script_a = ReadFile(alone.path() / "a.sql"), script_b = ReadFile(alone.path() / "b.sql");
+  ASSERT_NE(script_a, script_b);
+  fs::create_directory(P("second"));
+  const std::string data = (alone.path() / "x.dat").string();  // one absolute name in both scripts
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    RunResult first;
+    std::thread run([&] { first = RunTool({"--load=T", "t.dbf", data, "t.sql"}, dir_.path()); });
+    RunResult second = RunTool({"--load=T", "../u.dbf", data, "../t.sql"}, P("second"));
+    run.join();
+    ASSERT_EQ(first.out, kDone) << first.err;
+    ASSERT_EQ(second.out, kDone) << second.err;
+    const std::string d = ReadFile(data), s = ReadFile(P("t.sql"));
+    ASSERT_TRUE((d == data_a && s == script_a) || (d == data_b && s == script_b))
+        << "a mixed pair: data " << (d == data_a ? "a" : d == data_b ? "b" : "?") << ", script "
+        << (s == script_a ? "a" : s == script_b ? "b" : "?");
+  }
+}
+
+// A run killed with SIGKILL at any moment leaves the previous pair or its own
+// whole pair; its unnamed temporary file goes with it, and whatever a kill
+// during the commit leaves is removed by the next run into the folder. A
+// leftover of a run still going stays.
+TEST_F(Replace, KilledRunsLeaveNothingBehind) {
+  if (WindowsBuild()) GTEST_SKIP() << "SIGKILL is a POSIX matter";
+  TempDir alone;
+  WriteFile(alone.path() / "t.dbf", Numbered(5000));
+  ASSERT_EQ(RunTool({"t.dbf", "a.dat", "a.sql"}, alone.path()).out, kDone);
+  const std::string whole_data = ReadFile(alone.path() / "a.dat");
+  std::mt19937 rng(9);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    WriteFile(P("t.dat"), "previous data");
+    WriteFile(P("t.sql"), "previous script");
+    RunOptions options;
+    options.env = {kSlowReads};
+    options.signal = SIGKILL;
+    options.signal_after_ms = static_cast<int>(rng() % 260);
+    RunResult r = RunTool({"--threads=1", "t.dbf", "t.dat", "t.sql"}, dir_.path(), options);
+    const std::string d = ReadFile(P("t.dat")), s = ReadFile(P("t.sql"));
+    EXPECT_TRUE((d == "previous data" && s == "previous script") || (d == whole_data && r.signal == 0))
+        << "killed after " << options.signal_after_ms << " ms";
+    ASSERT_EQ(RunTool({"t.dbf", "later.dat", "later.sql"}, dir_.path()).out, kDone);
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+      EXPECT_EQ(entry.path().filename().string().find(".dbfext-"), std::string::npos) << entry.path();
+  }
+  // A leftover of this test's own process (alive) stays; one of a process
+  // that has ended goes.
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string mine = ".dbfext-" + std::to_string(getpid()) + "-x";
+  const std::string gone = ".dbfext-" + std::to_string(ended) + "-x";
+  WriteFile(P(mine), "a run still going");
+  WriteFile(P(gone), "a run killed");
+  ASSERT_EQ(RunTool({"t.dbf", "t.dat", "t.sql"}, dir_.path()).out, kDone);
+  EXPECT_TRUE(fs::exists(P(mine)));
+  EXPECT_FALSE(fs::exists(P(gone)));
+}
+
+// Links as the kernel follows them: a loop is refused with its own words; a
+// link that another user planted in a sticky world-writable folder is not
+// followed (fs.protected_symlinks), and the file it names stays as it was.
+TEST_F(Replace, LinksAsTheKernelFollowsThem) {
+  if (WindowsBuild()) GTEST_SKIP() << "symbolic links are a POSIX matter";
+  fs::create_symlink("loop.dat", P("loop.dat"));
+  RunResult r = RunTool({"t.dbf", "loop.dat", "t.sql"}, dir_.path());
+  EXPECT_EQ(r.out, Dos("? \"loop.dat\" - ") + "Too many levels of symbolic links\r\n");
+  EXPECT_EQ(r.code, 99);
+  ExpectPreviousOutputs();
+
+  // The kernel's rule is on by default on most systems; a container may have
+  // it off, and root turns it on for this test, then back as it was.
+  const std::string protection = "/proc/sys/fs/protected_symlinks";
+  const std::string before = ReadFile(protection);
+  struct Restore {
+    std::string file, value;
+    ~Restore() {
+      if (!value.empty()) std::ofstream(file) << value;
+    }
+  } restore{protection, before == "1\n" ? "" : before};
+  if (geteuid() == 0 && before == "0\n") std::ofstream(protection) << "1\n";
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || nobody == nullptr || ReadFile(protection) != "1\n") {
+    GTEST_SKIP() << "a planted link needs root, the user nobody and fs.protected_symlinks = 1";
+  }
+  fs::permissions(dir_.path(), static_cast<fs::perms>(0755));
+  fs::create_directory(P("tmp"));
+  fs::permissions(P("tmp"), static_cast<fs::perms>(01777));
+  WriteFile(P("victim"), "root's file");
+  fs::create_symlink(P("victim"), P("tmp/out.dat"));
+  ASSERT_EQ(lchown(P("tmp/out.dat").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  r = RunTool({"t.dbf", "tmp/out.dat", "t.sql"}, dir_.path());
+  EXPECT_EQ(r.out, Dos("? \"tmp/out.dat\" - ") + "File access denied\r\n");
+  EXPECT_EQ(r.code, 99);
+  EXPECT_EQ(ReadFile(P("victim")), "root's file");
+  EXPECT_TRUE(fs::is_symlink(P("tmp/out.dat")));
+  ExpectPreviousOutputs();
+}
+
+// A replaced file keeps its owner and group (as root: always) and its bits.
+TEST_F(Replace, ReplacedFilesKeepTheirOwner) {
+  if (WindowsBuild() || geteuid() != 0) GTEST_SKIP() << "giving a file away takes root on a POSIX system";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  ASSERT_EQ(chown(P("t.dat").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  fs::permissions(P("t.dat"), static_cast<fs::perms>(0640));
+  ASSERT_EQ(RunTool({"t.dbf", "t.dat", "t.sql"}, dir_.path()).out, kDone);
+  struct stat st;
+  ASSERT_EQ(stat(P("t.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+  EXPECT_EQ(st.st_gid, nobody->pw_gid);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile(P("t.dat")).size(), 5000u * 101);
+}
+
+// With an output on standard output, every line of the run goes to standard
+// error, a refusal too; standard output named twice is refused.
+TEST_F(Replace, StandardOutputGetsTheDataAlone) {
+  if (WindowsBuild()) GTEST_SKIP() << "/dev/stdout is a POSIX matter";
+  WriteFile(P("s.dbf"), Numbered(3));
+  RunResult r = RunTool({"s.dbf", "/dev/stdout", "nodir/s.sql"}, dir_.path());
+  EXPECT_EQ(r.code, 99);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, Dos("? \"nodir/s.sql\" - ") + "Invalid filename\r\n");
+  r = RunTool({"s.dbf", "/dev/stdout", "/dev/stdout"}, dir_.path());
+  EXPECT_EQ(r.code, 99);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, Dos("? \"/dev/stdout\" - " + std::string(msg::kSameAsData)) + "\r\n");
+  // The null device takes both.
+  EXPECT_EQ(RunTool({"s.dbf", "/dev/null", "/dev/null"}, dir_.path()).out, kDone);
 }
 
 }  // namespace

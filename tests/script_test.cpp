@@ -152,6 +152,28 @@ TEST(ColumnNames, SecondAndLaterUsesOfANameGetTheFirstFreeSuffix) {
             "  \"A_2\"          VarChar(1) CHARACTER SET WIN1251\r\n);\r\n");
 }
 
+// The script is code page 866 text, and the server keeps names of at most
+// 31 bytes in UTF-8: names of a Windows-1251 table are translated; a name the
+// server could not take is FIELD_n where the server reads the script.
+TEST(ColumnNames, WhatTheServerReads) {
+  const FieldList win1251 = {MakeField("\xD6\xC5\xCD\xC0", 'C', 1),  // ЦЕНА in Windows-1251
+                             MakeField("\xB3\xEC\xFF", 'C', 1)};     // імя: і is not in code page 866
+  EXPECT_EQ(ColumnNames(win1251, Layout::kAligned, CodePage::k1251),
+            (std::vector<std::string>{Dos("ЦЕНА"), "FIELD_2"}));
+  EXPECT_NE(TableScript(win1251, "d", Layout::kLoad, CodePage::k1251).find("\"" + Dos("ЦЕНА") + "\""),
+            std::string::npos);
+  // Read as code page 866, the same bytes are box drawing, and fit.
+  EXPECT_EQ(ColumnNames({win1251[0]}, Layout::kLoad, CodePage::k866),
+            std::vector<std::string>{"\xD6\xC5\xCD\xC0"});
+
+  const std::string box11(11, '\xB0');                        // 33 bytes in UTF-8
+  const std::string box10a = std::string(10, '\xB0') + "A";   // 31 bytes: fits, but not with a suffix
+  const FieldList boxes = {MakeField(box11, 'C', 1), MakeField(box10a, 'C', 1), MakeField(box10a, 'C', 1)};
+  EXPECT_EQ(ColumnNames(boxes, Layout::kAligned), (std::vector<std::string>{"FIELD_1", box10a, "FIELD_3"}));
+  // The packed layout keeps every name.
+  EXPECT_EQ(ColumnNames(boxes, Layout::kPacked), (std::vector<std::string>{box11, box10a, box10a + "_2"}));
+}
+
 // The whole load script: a guard that changes nothing unless the table is new
 // or this load's own unfinished one, the staging table, the permanent table
 // marked pending, the rows with the check of their number, the staging table's

@@ -33,6 +33,8 @@ struct RunOptions {
   int signal = 0;
   std::string signal_when_file = ".dbfext-";
   std::function<void()> when_writing;
+  // >= 0: `signal` is sent this many milliseconds after the start instead.
+  int signal_after_ms = -1;
 };
 
 // Whether process `pid` holds open a file in `dir` that has no name (a
@@ -135,7 +137,10 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::filesy
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  if (pid > 0 && (options.signal != 0 || options.when_writing)) {
+  if (pid > 0 && options.signal_after_ms >= 0) {
+    usleep(static_cast<useconds_t>(options.signal_after_ms) * 1000);
+    kill(pid, options.signal);
+  } else if (pid > 0 && (options.signal != 0 || options.when_writing)) {
     WaitForFile(dir, options.signal_when_file, pid);
     if (options.when_writing) options.when_writing();
     if (options.signal != 0) kill(pid, options.signal);
