@@ -51,7 +51,8 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
 namespace {
 
 constexpr char kOptionList[] =
-    "--aligned, --codepage N, --load NAME, --threads N, --help, -h, --version, --.";
+    "--aligned, --codepage N, --load NAME, --threads N, --report FILE, --strict, --records-past-count, --help, -h, "
+    "--version, --.";
 constexpr unsigned kMaxThreads = 256;
 
 }  // namespace
@@ -84,6 +85,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     else if (arg == "--help" || arg == "-h") cl.help = true;
     else if (arg == "--version") cl.version = true;
     else if (arg == "--aligned") cl.aligned = true;
+    else if (arg == "--strict") cl.strict = true;
+    else if (arg == "--records-past-count") cl.records_past_count = true;
+    else if (value_of("--report", &value)) cl.report = value;
     else if (value_of("--codepage", &value)) {
       if (value == "866" || value == "1251") cl.codepage = std::stoi(value);
       else refuse(value, msg::kBadCodepage);
@@ -135,6 +139,11 @@ void PrintHelp(Console& out) {
       "               isql-fb -b -ch DOS866 -i запрос.sql база.fdb",
       "  --threads N  сколько ядер заняты преобразованием (1 - 256; без ключа -",
       "               все доступные процессу)",
+      "  --report ФАЙЛ  отчет в JSON о том, что не перенесено как есть",
+      "               (непрочитанные значения, записи после числа в заголовке)",
+      "  --strict     отказ (код 99), если что-то не переносится как есть",
+      "  --records-past-count  переносить и целые записи после числа",
+      "               записей в заголовке (до метки конца файла)",
       "  --aligned    поля на тех смещениях, с которых их читает сервер",
       "               (Firebird 3): NAME C(5), AGE N(3,0), SUM N(8,2) ложатся",
       "               на смещения 0, 8, 12 записи из 16 байт; числа хранятся",

@@ -25,6 +25,9 @@ struct CommandLine {
   int codepage = 0;  // 866 or 1251 when given; 0: as the table says
   std::string load;  // --load: the permanent table's name
   unsigned threads = 0;  // --threads; 0: as many as the cores the process may use
+  std::string report;    // --report: the JSON report's file
+  bool strict = false;   // --strict: refuse when anything would not be carried
+  bool records_past_count = false;  // --records-past-count
   std::optional<Refusal> refused;  // the first argument refused, if any
   std::string table;   // argument 1
   std::string data;    // argument 2

@@ -145,6 +145,24 @@ size_t Utf8Size(const std::string& cp866) {
   return n;
 }
 
+std::string Utf8FromCp866(const std::string& cp866) {
+  std::string out;
+  for (unsigned char c : cp866) {
+    const uint32_t cp = c < 0x80 ? c : kCp866Unicode[c - 0x80];
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
 bool Cp866FromWin1251(const std::string& win1251, std::string* out) {
   // The inverse of the translation: every byte that code page 866 and
   // Windows-1251 share, the other way.

@@ -54,6 +54,8 @@ std::string Cp866FromUtf8(const std::string& utf8);
 bool Cp866FromUtf8Strictly(const std::string& utf8, std::string* out);
 // Bytes of the UTF-8 form of a code page 866 text.
 size_t Utf8Size(const std::string& cp866);
+// The UTF-8 form of a code page 866 text.
+std::string Utf8FromCp866(const std::string& cp866);
 // Windows-1251 text in code page 866: false when it holds a character that
 // code page 866 lacks (I, i, Ґ, quotes...); `out` then holds '?' for each.
 bool Cp866FromWin1251(const std::string& win1251, std::string* out);

@@ -20,7 +20,7 @@ std::variant<ReadTable, Refusal> ReadTable::Open(InputFile& table, ConversionOpt
   FieldList fields;
   uint64_t data_offset = 0;
   if (!ReadFieldDescriptors(table, header, &fields, &data_offset)) return Refusal{std::nullopt, msg::kNotDbf};
-  DataArea area(table, header, data_offset);
+  DataArea area(table, header, data_offset, options.records_past_count);
   // What the server could not declare is refused before any output is made.
   if (options.layout != Layout::kPacked) {
     const RecordPlan plan(fields, header.RecordLength(), options.layout);
@@ -54,9 +54,9 @@ uint64_t CountDeleted(const uint8_t* records, size_t count, size_t length) {
 }
 
 // `chunk` records a chunk; each worker converts whole chunks. Returns the
-// records marked deleted.
+// records marked deleted; the values not read go to `log` (when given).
 uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chunk, OutputFile& data,
-                         unsigned threads) {
+                         unsigned threads, ValueLog* log) {
   const uint64_t records = area.Records();
   const uint64_t record_bytes = plan.RecordBytes();
   const uint64_t chunks = (records + chunk - 1) / chunk;
@@ -64,8 +64,9 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
   // Every worker's buffers first: without memory for them nothing starts.
   struct Buffers {
     std::vector<uint8_t> in, out;
+    ValueLog log;
   };
-  std::vector<Buffers> buffers(threads);
+  std::vector<Buffers> buffers(threads, Buffers{{}, {}, ValueLog(log != nullptr && log->KeepsAll())});
   for (Buffers& b : buffers) {
     b.in.resize(static_cast<size_t>(chunk * area.RecordLength()));
     b.out.resize(static_cast<size_t>(chunk * record_bytes));
@@ -93,7 +94,7 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
       try {
         const size_t got = area.ReadRecords(first, want, b.in.data());
         deleted += CountDeleted(b.in.data(), got, area.RecordLength());
-        EncodeRecords(b.in.data(), got, plan, b.out.data());
+        EncodeRecords(b.in.data(), got, plan, b.out.data(), first + 1, log != nullptr ? &b.log : nullptr);
         data.WriteAt(first * record_bytes, b.out.data(), got * record_bytes);
         // A table that got shorter ends here; the caller finds the change.
         if (got != want) stop_at(c, first + got, nullptr);
@@ -112,6 +113,8 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
   }
   work(buffers[0]);
   for (std::thread& t : workers) t.join();
+  if (log != nullptr)
+    for (Buffers& b : buffers) log->Merge(std::move(b.log));
   if (stop == chunks) return deleted;
   // Chunks after the one that stopped may be written already: the output
   // keeps exactly the records before it.
@@ -129,20 +132,27 @@ ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads) && {
   const uint64_t per_record = std::max<uint64_t>({area.RecordLength(), plan.RecordBytes(), 1});
   const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
   uint64_t deleted = 0;
+  // The packed layout reads no value it could fail on in a way to report.
+  ValueLog log(options_.log_every_value);
+  ValueLog* values = options_.layout != Layout::kPacked ? &log : nullptr;
   if (threads > 1 && data.Positioned() && plan.RecordBytes() > 0 && area.Records() >= kMinParallelChunks * chunk) {
-    deleted = WriteInParallel(area, plan, chunk, data, threads);
+    deleted = WriteInParallel(area, plan, chunk, data, threads, values);
   } else {
     OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
     uint8_t* records = nullptr;
     size_t count = 0;
+    uint64_t first = 1;
     while (area.NextChunk(&records, &count)) {
       deleted += CountDeleted(records, count, area.RecordLength());
-      EncodeRecords(records, count, plan, out);
+      EncodeRecords(records, count, plan, out, first, values);
+      first += count;
     }
     out.Flush();
   }
   const CodePage names_in = TextCodePage();
-  return ConvertedTable(std::move(options_), std::move(fields_), area.Records() - deleted, names_in);
+  const uint64_t records = area.Records();
+  return ConvertedTable(std::move(options_), std::move(fields_), records, records - deleted, names_in,
+                        std::move(log), area.RecordsPastCount());
 }
 
 std::string ConvertedTable::Script(const std::string& data_name) const {

@@ -23,11 +23,14 @@
 #include "failure.h"
 #include "files.h"
 #include "record_layout.h"
+#include "value_log.h"
 
 struct ConversionOptions {
   Layout layout = Layout::kPacked;
   std::optional<CodePage> codepage;  // when given, overrides the table's own marker
   std::string load_table;            // the load layout's permanent table
+  bool records_past_count = false;   // convert the records after the header's count too
+  bool log_every_value = false;      // keep every value not read, not only the first few
 };
 
 class ConvertedTable;
@@ -58,9 +61,22 @@ class ReadTable {
   DataArea area_;
 };
 
-// A table whose data file is written: what its script needs.
+// A table whose data file is written: what its script needs, and what the
+// run could not carry as the table held it.
 class ConvertedTable {
  public:
+  const FieldList& Fields() const { return fields_; }
+  Layout TableLayout() const { return options_.layout; }
+  CodePage NamesIn() const { return names_in_; }
+  // Values not read (aligned and load layouts only; in the packed layout a
+  // number that is none is -1 by design).
+  const ValueLog& NotRead() const { return log_; }
+  uint64_t Records() const { return records_; }
+  uint64_t Deleted() const { return records_ - kept_records_; }
+  // Whole records after the header's count, and whether they were converted.
+  uint64_t RecordsPastCount() const { return past_count_; }
+  bool PastCountConverted() const { return options_.records_past_count; }
+
   // The script, with the data file under `data_name`: the Create table
   // statement, or for a load the whole load.
   std::string Script(const std::string& data_name) const;
@@ -68,10 +84,20 @@ class ConvertedTable {
 
  private:
   friend class ReadTable;
-  ConvertedTable(ConversionOptions options, FieldList fields, uint64_t kept_records, CodePage names_in)
-      : options_(std::move(options)), fields_(std::move(fields)), kept_records_(kept_records), names_in_(names_in) {}
+  ConvertedTable(ConversionOptions options, FieldList fields, uint64_t records, uint64_t kept_records,
+                 CodePage names_in, ValueLog log, uint64_t past_count)
+      : options_(std::move(options)),
+        fields_(std::move(fields)),
+        records_(records),
+        kept_records_(kept_records),
+        names_in_(names_in),
+        log_(std::move(log)),
+        past_count_(past_count) {}
   ConversionOptions options_;
   FieldList fields_;
-  uint64_t kept_records_;  // records written that are not marked deleted
+  uint64_t records_;       // records written
+  uint64_t kept_records_;  // of those, not marked deleted
   CodePage names_in_;      // the code page of the field names: the table's text's
+  ValueLog log_;
+  uint64_t past_count_;
 };

@@ -1,6 +1,7 @@
 #include "dbf_table.h"
 
 #include <algorithm>
+#include <vector>
 
 std::string DbfField::Name() const {
   const uint8_t* begin = bytes + kFieldName;
@@ -61,7 +62,7 @@ uint64_t DataOffset(const DbfHeader& header, size_t fields, uint64_t file_size) 
   return stated >= after_terminator && stated <= file_size ? stated : after_terminator;
 }
 
-DataArea::DataArea(InputFile& table, const DbfHeader& header, uint64_t data_offset)
+DataArea::DataArea(InputFile& table, const DbfHeader& header, uint64_t data_offset, bool past_count)
     : table_(table), data_offset_(data_offset), record_length_(header.RecordLength()) {
   // The count is an unsigned field read as signed: a count of 2^31 or more
   // converts no records, as no writer makes a table that large and such a
@@ -73,6 +74,19 @@ DataArea::DataArea(InputFile& table, const DbfHeader& header, uint64_t data_offs
   // whole record, the end-of-file marker or a record cut short, are left alone.
   const uint64_t present = record_length_ > 0 && size > data_offset ? (size - data_offset) / record_length_ : 0;
   records_ = count > 0 ? std::min<uint64_t>(present, static_cast<uint64_t>(count)) : 0;
+  // Writers that stopped before they updated the count (or never did) leave
+  // whole records after it; the end-of-file mark, where a record would start,
+  // ends them. They are counted, and converted when asked for.
+  std::vector<uint8_t> block(size_t{1} << 16);  // room for a record of any length
+  for (uint64_t at = records_; at < present && past_count_ == at - records_;) {
+    const uint64_t want = std::min<uint64_t>(present - at, block.size() / std::max<uint16_t>(record_length_, 1));
+    const uint64_t got = table_.ReadAt(data_offset_ + at * record_length_, block.data(),
+                                       static_cast<size_t>(want * record_length_)) / std::max<uint16_t>(record_length_, 1);
+    for (uint64_t i = 0; i < got && block[i * record_length_] != kEndOfFile; ++i) ++past_count_;
+    if (got < want) break;
+    at += got;
+  }
+  if (past_count) records_ += past_count_;
   const uint64_t chunk_records = std::min<uint64_t>(records_, kRecordsPerChunk);
   if (chunk_records > 0) chunk_.reset(new uint8_t[chunk_records * record_length_]);
 }

@@ -116,12 +116,17 @@ uint64_t DataOffset(const DbfHeader& header, size_t fields, uint64_t file_size);
 // buffer; the table file must outlive it.
 class DataArea {
  public:
-  DataArea(InputFile& table, const DbfHeader& header, uint64_t data_offset);
+  // `past_count`: the records after the header's count are converted too.
+  DataArea(InputFile& table, const DbfHeader& header, uint64_t data_offset, bool past_count = false);
 
   // How many records there are to convert, worked out once when the area is
   // set up: the header's count (read as signed: 2^31 and more is none), at
-  // most the whole records that the file holds.
+  // most the whole records that the file holds; with `past_count`, also the
+  // records after the count.
   uint64_t Records() const { return records_; }
+  // The whole records after the header's count and before the end-of-file
+  // mark (a record whose first byte is 0x1A) or the end of the file.
+  uint64_t RecordsPastCount() const { return past_count_; }
   uint16_t RecordLength() const { return record_length_; }
 
   // Reads records [first, first + count) into `buffer` (count * record length
@@ -140,6 +145,7 @@ class DataArea {
   uint64_t data_offset_;
   uint16_t record_length_;
   uint64_t records_ = 0;
+  uint64_t past_count_ = 0;
   uint64_t next_ = 0;  // the first record of the next chunk
   std::unique_ptr<uint8_t[]> chunk_;
 };

@@ -60,12 +60,23 @@ struct MemorySink {
   void EndRecord() {}
 };
 
-// One record whose text is translated already. `flags` has room for the load
-// layout's flag bytes.
+// Whether a field holds nothing: blanks or zero bytes only. Such a value is
+// empty, not unreadable.
+bool Blank(const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (bytes[i] != kBlank && bytes[i] != 0) return false;
+  return true;
+}
+
+// One record whose text is translated already, record number `record_number`.
+// `flags` has room for the load layout's flag bytes; values that cannot be
+// read go to `log`, when there is one.
 template <class Sink>
-void EncodeRecord(const uint8_t* record, const RecordPlan& plan, uint8_t* flags, Sink& out) {
+void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPlan& plan, uint8_t* flags, Sink& out,
+                  ValueLog* log) {
   uint8_t scratch[256];
   if (plan.HasFlags()) flags[0] = record[0] == kRecordDeleted ? kFlagSet : kFlagClear;
+  uint32_t column = 0;
   for (const FieldPlan& f : plan.Fields()) {
     uint8_t* p = out.Reserve(f.out_bytes);
     if (f.gap != 0) {
@@ -73,7 +84,8 @@ void EncodeRecord(const uint8_t* record, const RecordPlan& plan, uint8_t* flags,
       p += f.gap;
     }
     const uint8_t* src = record + f.offset;
-    bool empty = false;  // load layout: the value is empty or invalid
+    bool empty = false;   // load layout: the value is empty or invalid
+    bool unread = false;  // the value could not be read (or is empty)
     int64_t number = 0;
     switch (f.kind) {
       case ColumnKind::kVarChar: {
@@ -121,6 +133,7 @@ void EncodeRecord(const uint8_t* record, const RecordPlan& plan, uint8_t* flags,
       }
       case ColumnKind::kTimestamp: {
         const bool any = TimestampText(Padded(f, src, scratch), reinterpret_cast<char*>(p + kLengthWord));
+        unread = !any;
         if (!any) memset(p + kLengthWord, 0, kTimestampTextSize);
         PutU16(p, any ? kTimestampTextSize : 0);
         p += kLengthWord + kTimestampTextSize;
@@ -168,12 +181,20 @@ void EncodeRecord(const uint8_t* record, const RecordPlan& plan, uint8_t* flags,
         break;
     }
     if (f.flag != 0) flags[f.flag] = empty ? kFlagSet : kFlagClear;
+    unread = unread || empty;
+    // An empty value, or a value that a field holds and the tool could not
+    // read: only the second goes to the log.
+    if (unread && log != nullptr && !Blank(src, f.present)) {
+      const bool logical_unknown = f.kind == ColumnKind::kBoolean && src[0] == '?';
+      if (!logical_unknown) log->Add(record_number, column, src, f.present);
+    }
+    ++column;
     out.Commit(p);
   }
 }
 
 template <class Sink>
-void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sink) {
+void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sink, uint64_t first, ValueLog* log) {
   const size_t length = plan.RecordLength();
   // Numbers read the same from translated bytes: translation changes only
   // bytes from 0x80 up, into bytes from 0x80 up, which no number holds.
@@ -188,24 +209,26 @@ void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sin
   std::vector<uint8_t> flags(plan.Fields().size() + 1);
   for (size_t i = 0; i < count; ++i) {
     sink.BeginRecord();
-    EncodeRecord(records + i * length, plan, flags.data(), sink);
+    EncodeRecord(records + i * length, first + i, plan, flags.data(), sink, log);
     sink.EndRecord();
   }
 }
 
 }  // namespace
 
-void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out) {
+void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out, uint64_t first,
+                   ValueLog* log) {
   if (plan.RecordBytes() <= out.Capacity()) {
     RecordSink sink{out, static_cast<size_t>(plan.RecordBytes())};
-    EncodeAll(records, count, plan, sink);
+    EncodeAll(records, count, plan, sink, first, log);
   } else {
     BufferSink sink{out};  // a record larger than the buffer: field by field
-    EncodeAll(records, count, plan, sink);
+    EncodeAll(records, count, plan, sink, first, log);
   }
 }
 
-void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out) {
+void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out, uint64_t first,
+                   ValueLog* log) {
   MemorySink sink{out};
-  EncodeAll(records, count, plan, sink);
+  EncodeAll(records, count, plan, sink, first, log);
 }

@@ -5,6 +5,7 @@
 // turn their failures into refusals: ? "<argument>" - <message>. Any other
 // failure escapes to the report on standard error and exit code 1.
 #include <memory>
+#include <optional>
 #include <new>
 #include <string>
 #include <variant>
@@ -18,6 +19,7 @@
 #include "messages.h"
 #include "outputs.h"
 #include "process.h"
+#include "report.h"
 #include "test_hook.h"
 #include "trim.h"
 
@@ -62,6 +64,8 @@ int Run(const CommandLine& cl) {
   if (cl.codepage != 0) options.codepage = cl.codepage == 1251 ? CodePage::k1251 : CodePage::k866;
   options.layout = !cl.load.empty() ? Layout::kLoad : cl.aligned ? Layout::kAligned : Layout::kPacked;
   options.load_table = cl.load;
+  options.records_past_count = cl.records_past_count;
+  options.log_every_value = !cl.report.empty();
   const Layout layout = options.layout;
 
   auto opened = Guarded(cl.table, [&] { return TableFile::Open(cl.table); });
@@ -97,21 +101,56 @@ int Run(const CommandLine& cl) {
   if (!(table.CurrentStamp() == stamp)) throw Failure(msg::kTableChanged);
   table.Close();
 
+  // The report file, when asked for, says what the run could not carry; it
+  // is written even when --strict refuses the run for it.
+  std::unique_ptr<OutputTarget> report;
+  auto write_report = [&](const std::vector<const OutputTarget*>& others) -> std::optional<Refusal> {
+    if (cl.report.empty()) return std::nullopt;
+    auto made = Guarded(cl.report, [&] { return CreateOutput(cl.report, msg::kNoDataName, table_id, others); });
+    if (auto* refusal = std::get_if<Refusal>(&made)) return *refusal;
+    report = std::move(std::get<0>(made));
+    const std::string json = ReportJson(converted, NameAsUtf8(cl.table));
+    report->WriteAll(json.data(), json.size());
+    return std::nullopt;
+  };
+  if (cl.strict) {
+    if (std::optional<std::string> first = StrictRefusal(converted)) {
+      if (std::optional<Refusal> refusal = write_report({&data_file})) return Refused(out, *refusal);
+      if (report) CommitOutputs({report.get()}, table_id);
+      return Refused(out, {std::nullopt, *first});
+    }
+  }
+
   // Without a script name the data file alone is the run's output.
   if (Trim(cl.script).empty()) {
-    CommitOutputs({&data_file}, table_id);
+    if (std::optional<Refusal> refusal = write_report({&data_file})) return Refused(out, *refusal);
+    std::vector<OutputTarget*> outputs = {&data_file};
+    if (report) outputs.push_back(report.get());
+    CommitOutputs(outputs, table_id);
     return Refused(out, {cl.script, msg::kNoScriptName});
   }
-  auto script = Guarded(cl.script, [&] { return CreateOutput(cl.script, msg::kNoScriptName, table_id, &data_file); });
+  auto script = Guarded(cl.script, [&] { return CreateOutput(cl.script, msg::kNoScriptName, table_id, {&data_file}); });
   if (auto* refusal = std::get_if<Refusal>(&script)) return Refused(out, *refusal);
   OutputTarget& script_file = *std::get<0>(script);
   converted.WriteScript(script_file, script_data_name);
-  // The data file and its script take their names together, or neither does.
-  CommitOutputs({&data_file, &script_file}, table_id);
+  if (std::optional<Refusal> refusal = write_report({&data_file, &script_file})) return Refused(out, *refusal);
+  // The data file and its script (and the report) take their names together,
+  // or none does.
+  std::vector<OutputTarget*> outputs = {&data_file, &script_file};
+  if (report) outputs.push_back(report.get());
+  CommitOutputs(outputs, table_id);
 
   // The server that loads the data file runs as a user of its own.
   if (layout == Layout::kLoad && !OthersCanRead(cl.data)) Console(2).Text(msg::kDataNotReadable).EndLine();
   out.Text(msg::kDone).EndLine();
+  // After the final line: what the aligned and load layouts could not carry.
+  if (layout != Layout::kPacked) {
+    const std::vector<std::string> lines = ReportLines(converted);
+    if (!lines.empty()) {
+      Console err(2);
+      for (const std::string& line : lines) err.Text(line).EndLine();
+    }
+  }
   return kExitDone;
 }
 

@@ -31,6 +31,27 @@ inline constexpr char kTableChanged[] = "The table changed during the run";
 inline constexpr char kDataNotReadable[] =
     "! Файл данных не читается другими пользователями: сервер, работающий от имени другого пользователя, его не прочтет.";
 
+// The report of what a run could not carry as the table held it, on standard
+// error after the final line: a title, then a line a column (kReportColumn,
+// the name, kReportNotRead, the count, kReportInstead, what stands instead,
+// kReportRecords, the first few records and values), then the records past
+// the count and the deleted ones.
+inline constexpr char kReportTitle[] = "Перенесено не все:";
+inline constexpr char kReportColumn[] = "  поле ";
+inline constexpr char kReportNotRead[] = ": не прочитано значений: ";
+inline constexpr char kReportInstead[] = ", вместо них ";
+inline constexpr char kReportEmptyString[] = "пустая строка";
+inline constexpr char kReportRecords[] = "; записи: ";
+inline constexpr char kReportPastCount[] = "  записей после числа в заголовке: ";
+inline constexpr char kReportPastCountLeft[] = ", не перенесены";
+inline constexpr char kPastCountOption[] = "; их переносит --records-past-count";
+inline constexpr char kReportDeleted[] = "  удаленных записей не перенесено: ";
+// --strict: the first value not carried (record, field, value), or the
+// records past the count.
+inline constexpr char kStrictValue[] = "? Значение не прочитано (--strict): запись ";
+inline constexpr char kStrictField[] = ", поле ";
+inline constexpr char kStrictPastCount[] = "? Записи после числа в заголовке не перенесены (--strict): ";
+
 // The guarded-failure line: kGuardOpen, the argument, kGuardClose, the message.
 inline constexpr char kGuardOpen[] = "? \"";
 inline constexpr char kGuardClose[] = "\" - ";

@@ -5,11 +5,12 @@
 #include "trim.h"
 
 std::unique_ptr<OutputTarget> CreateOutput(const std::string& name, const char* missing_message, const FileId& table,
-                                           const OutputTarget* data) {
+                                           const std::vector<const OutputTarget*>& others) {
   if (Trim(name).empty()) throw InOutError(missing_message, name);
   std::unique_ptr<OutputTarget> output = OutputTarget::Open(name);
   if (output->TargetIs(table)) throw Failure(msg::kSameAsTable);
-  if (data != nullptr && output->SameTargetAs(*data)) throw Failure(msg::kSameAsData);
+  for (const OutputTarget* other : others)
+    if (output->SameTargetAs(*other)) throw Failure(msg::kSameAsData);
   return output;
 }
 

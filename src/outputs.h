@@ -3,7 +3,7 @@
 //
 // Contract: an output name that is empty after trimming fails with its
 // missing-name message; an output whose target is the table fails with
-// kSameAsTable, one whose target is the data file's with kSameAsData (both
+// kSameAsTable, one whose target is an earlier output's with kSameAsData (both
 // compared through the files and folders the run holds open, never by a
 // name looked up again). The table is checked once more under the commit's
 // lock. Failures are Failures (InOutError for the file system's), never a
@@ -16,9 +16,10 @@
 
 #include "files.h"
 
-// `data`, when given, is the data file's output, which the script must not be.
+// `others` are the outputs made before (the data file first), which this one
+// must not be.
 std::unique_ptr<OutputTarget> CreateOutput(const std::string& name, const char* missing_message, const FileId& table,
-                                           const OutputTarget* data = nullptr);
+                                           const std::vector<const OutputTarget*>& others = {});
 
 // Gives the outputs their names, all or none.
 void CommitOutputs(const std::vector<OutputTarget*>& outputs, const FileId& table);

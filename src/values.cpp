@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "coding.h"
 #include "trim.h"
@@ -118,6 +119,48 @@ int32_t PackedNumber(const uint8_t* text, size_t n, uint8_t decimals) {
   return GeneralNumber(text, n, decimals);
 }
 
+namespace {
+
+// A number in exponent notation (1.3945052E+02, -2.5E-3), as GIS writers and
+// some FoxPro versions write N and F fields: read digit by digit, so that it
+// scales and rounds exactly as the plain notation does.
+bool ScaledExponentNumber(const uint8_t* p, const uint8_t* end, uint8_t decimals, int64_t lo, int64_t hi,
+                          int64_t* value) {
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  std::string digits;
+  int64_t fraction = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) digits += static_cast<char>(*p);
+  if (p < end && *p == '.')
+    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++fraction) digits += static_cast<char>(*p);
+  if (digits.empty() || p == end || (*p != 'e' && *p != 'E')) return false;
+  ++p;
+  bool exponent_negative = false;
+  if (p < end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+  if (p == end) return false;
+  int64_t exponent = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) exponent = std::min<int64_t>(exponent * 10 + (*p - '0'), 100000);
+  if (p != end) return false;
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  // The value's digits times 10^shift, in units of 10^-decimals.
+  const int64_t shift = (exponent_negative ? -exponent : exponent) - fraction + decimals;
+  uint64_t magnitude = 0;
+  if (!digits.empty()) {
+    const int64_t keep = static_cast<int64_t>(digits.size()) + std::min<int64_t>(shift, 0);
+    if (keep + std::max<int64_t>(shift, 0) > 19) return false;  // beyond 64 bits
+    for (int64_t i = 0; i < keep; ++i) magnitude = magnitude * 10 + static_cast<unsigned>(digits[i] - '0');
+    for (int64_t i = 0; i < shift; ++i) magnitude *= 10;
+    // Half away from zero, by the first digit dropped.
+    if (keep >= 0 && keep < static_cast<int64_t>(digits.size()) && digits[keep] >= '5') ++magnitude;
+  }
+  const uint64_t limit = negative ? static_cast<uint64_t>(-(lo + 1)) + 1 : static_cast<uint64_t>(hi);
+  if (magnitude > limit) return false;
+  *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+}  // namespace
+
 bool ScaledNumber(const uint8_t* text, size_t n, uint8_t decimals, int64_t lo, int64_t hi,
                   int64_t* value) {
   const uint8_t* p = text;
@@ -144,6 +187,12 @@ bool ScaledNumber(const uint8_t* text, size_t n, uint8_t decimals, int64_t lo, i
       else if (fraction_digits == decimals) round_up = *p >= '5';
       ++fraction_digits;
     }
+  }
+  if (any_digit && p < end && (*p == 'e' || *p == 'E')) {
+    const uint8_t* start = text;
+    const uint8_t* stop = text + n;
+    TrimBounds(start, stop);
+    return ScaledExponentNumber(start, stop, decimals, lo, hi, value);
   }
   if (!any_digit || p != end) return false;
   for (; fraction_digits < decimals; ++fraction_digits) push(0);

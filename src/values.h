@@ -15,8 +15,9 @@
 int32_t PackedNumber(const uint8_t* text, size_t n, uint8_t decimals);
 
 // The aligned layout's number: the trimmed text as a decimal (sign, digits, at
-// most one '.'), scaled by 10^decimals, rounded half away from zero; false when
-// it is not a number or falls outside [lo, hi].
+// most one '.', an exponent: 1.3945052E+02), scaled by 10^decimals, rounded
+// half away from zero; false when it is not a number or falls outside
+// [lo, hi].
 bool ScaledNumber(const uint8_t* text, size_t n, uint8_t decimals, int64_t lo, int64_t hi, int64_t* value);
 
 // A number written as text (sign, digits, at most one '.', an exponent),

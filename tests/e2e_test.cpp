@@ -145,7 +145,7 @@ TEST_F(Tool, VersionByte) {
     SCOPED_TRACE(c.bytes.size());
     Put("t.dbf", c.bytes);
     RunResult r = Run({"t.dbf", "p.dat", "p.sql"});
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.out, c.out) << r.err;
     EXPECT_EQ(r.code, 99);
     EXPECT_FALSE(Has("p.dat"));
     EXPECT_FALSE(Has("p.sql"));
@@ -167,7 +167,7 @@ TEST_F(Tool, MissingDataFileName) {
   for (const std::string& arg : {std::string(""), std::string("   "), std::string(" \t ")}) {
     if (arg.empty() && WindowsBuild()) continue;
     RunResult r = Run({"p.dbf", arg, "p.sql"});
-    EXPECT_EQ(r.out, Guarded(arg, msg::kNoDataName));
+    EXPECT_EQ(r.out, Guarded(arg, msg::kNoDataName)) << r.err;
     EXPECT_EQ(r.code, 99);
     EXPECT_FALSE(Has("p.sql"));
   }
@@ -507,7 +507,8 @@ TEST_F(Tool, UnknownOptionIsRefusedBeforeAnyFile) {
   Put("p.dbf", People().Build());
   const std::string known =
       std::string(msg::kUnknownOption) +
-      " --aligned, --codepage N, --load NAME, --threads N, --help, -h, --version, --.";
+      " --aligned, --codepage N, --load NAME, --threads N, --report FILE, --strict, --records-past-count, --help, "
+      "-h, --version, --.";
   for (const std::string option : {"--algined", "-x", "--", "---"}) {
     if (option == "--") continue;  // the end of the options, not an option
     SCOPED_TRACE(option);
@@ -552,7 +553,8 @@ TEST_F(Tool, AlignedRefusesWhatTheServerCannotDeclare) {
     EXPECT_FALSE(Has("p.sql"));
     // The packed layout declares no such columns and converts them.
     if (c.data_name == "p.dat") {
-      EXPECT_EQ(Run({"t.dbf", c.data_name, "p.sql"}).out, kDone);
+      RunResult packed = Run({"t.dbf", c.data_name, "p.sql"});
+      EXPECT_EQ(packed.out, kDone) << packed.err;
       fs::remove(P("p.dat"));
       fs::remove(P("p.sql"));
     }
@@ -623,7 +625,8 @@ TEST_F(Tool, LoadSaysWhenTheServerCannotReadTheDataFile) {
     umask(old);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, kDone);
-    EXPECT_EQ(r.err, c.warned ? Line(msg::kDataNotReadable) : "");
+    // The line comes first; the report of what was not carried may follow.
+    EXPECT_EQ(r.err.rfind(Line(msg::kDataNotReadable), 0) == 0, c.warned) << r.err;
     // The aligned layout is no load: nothing to say.
     r = Run({"--aligned", "p.dbf", "p.dat", "p.sql"});
     EXPECT_EQ(r.err, "");

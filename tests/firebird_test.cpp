@@ -167,6 +167,19 @@ std::pair<std::string, std::string> Cell(const Column& c, std::mt19937& rng) {
     for (int i = 0; i < digits; ++i) int_part += static_cast<char>('0' + pick(10));
     for (int i = 0; i < fraction; ++i) frac_part += static_cast<char>('0' + pick(10));
     std::string text = (negative ? "-" : "") + int_part + (fraction ? "." + frac_part : "");
+    // GIS writers and some FoxPro versions write the same number in exponent
+    // notation (1.3945052E+02): it reads as the same value, when it fits.
+    const std::string all = int_part + frac_part;
+    const size_t lead = all.find_first_not_of('0');
+    if (pick(4) == 0 && lead != std::string::npos) {
+      const std::string significant = all.substr(lead);
+      const long exponent = static_cast<long>(int_part.size()) - 1 - static_cast<long>(lead);
+      std::string e = (negative ? "-" : "") + significant.substr(0, 1) +
+                      (significant.size() > 1 ? "." + significant.substr(1) : "") + (pick(2) ? "E" : "e") +
+                      (exponent < 0 ? "-" : "+") + (std::labs(exponent) < 10 ? "0" : "") +
+                      std::to_string(std::labs(exponent));
+      if (e.size() <= static_cast<size_t>(c.width)) text = e;
+    }
     __int128 value = 0;
     for (char d : int_part + frac_part) value = value * 10 + (d - '0');
     for (int i = fraction; i < c.decimals; ++i) value *= 10;
@@ -923,7 +936,7 @@ TEST_F(FirebirdServer, LoadsThroughTheServer) {
   RunResult r = RunTool({"--load", "PEOPLE", "PEOPLE.dbf", data, "PEOPLE.sql"}, dir_.path());
   umask(old);
   ASSERT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_EQ(r.err, Dos(msg::kDataNotReadable) + "\r\n");
+  EXPECT_EQ(r.err.rfind(Dos(msg::kDataNotReadable) + "\r\n", 0), 0u) << r.err;  // the report follows
   auto isql = [&](const std::string& script) {
     const fs::path output = dir_.path() / "server.out";
     const std::string command = "FIREBIRD='" + root_.string() + "' '" + isql_ + "' -q -b -ch DOS866 -i '" +

@@ -103,6 +103,14 @@ TEST(ScaledNumber, Cases) {
       {"32767", 0, true, 32767}, {"32768", 0, false, 0},      {"-32768", 0, true, -32768},
       {"-32769", 0, false, 0},   {"999.99", 2, false, 0},     {"327.67", 2, true, 32767},
       {"327.675", 2, false, 0},  // rounds up past the range
+      // Exponent notation, as GIS writers and FoxPro write it.
+      {"1.3945052E+02", 1, true, 1395}, {"1.166785e+001", 2, true, 1167},  {"-2.5E-3", 3, true, -3},
+      {"-2.5E-3", 4, true, -25},          {"2.5E-3", 2, true, 0},            {"5E-1", 0, true, 1},
+      {"4.9E-1", 0, true, 0},             {"1e2", 0, true, 100},             {" 1.5E+1 ", 1, true, 150},
+      {"0.0E+00", 2, true, 0},            {"3.2767E4", 0, true, 32767},      {"3.2768E4", 0, false, 0},
+      {"1E99999", 0, false, 0},           {"1E-99999", 2, true, 0},          {"1e", 0, false, 0},
+      {"e5", 0, false, 0},                {"1.5E+", 0, false, 0},            {"1E2.5", 0, false, 0},
+      {"1.2.3E1", 0, false, 0},           {"1E+2 ", 0, true, 100},           {"1 E2", 0, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.text << "\" decimals " << int{c.decimals});
@@ -126,6 +134,13 @@ TEST(ScaledNumber, SixtyFourBitRange) {
   std::string min = "-9223372036854775808";
   EXPECT_TRUE(ScaledNumber(reinterpret_cast<const uint8_t*>(min.data()), min.size(), 0, INT64_MIN, INT64_MAX, &v));
   EXPECT_EQ(v, INT64_MIN);
+  std::string exponent = "9.223372036854775807E18";
+  EXPECT_TRUE(ScaledNumber(reinterpret_cast<const uint8_t*>(exponent.data()), exponent.size(), 0, INT64_MIN,
+                           INT64_MAX, &v));
+  EXPECT_EQ(v, INT64_MAX);
+  exponent = "9.223372036854775808E18";
+  EXPECT_FALSE(ScaledNumber(reinterpret_cast<const uint8_t*>(exponent.data()), exponent.size(), 0, INT64_MIN,
+                            INT64_MAX, &v));
   std::string scaled = "1";
   EXPECT_TRUE(ScaledNumber(reinterpret_cast<const uint8_t*>(scaled.data()), 1, 18, INT64_MIN, INT64_MAX, &v));
   EXPECT_EQ(v, 1000000000000000000LL);

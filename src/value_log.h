@@ -1,0 +1,43 @@
+// The values a run could not read: which record, which column, what the
+// table held there. The encoder adds them; the run reports them.
+//
+// Contract: records are numbered from 1 in file order; a column is its index
+// among the record plan's field columns. A log keeps every value when asked
+// to (for a report of all of them), otherwise the first kFirstFew of each
+// column, and counts them all. Logs of the workers that converted parts of a
+// table merge into one; what they keep is then in record order. A log is used
+// by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct NotRead {
+  uint64_t record;
+  uint32_t column;
+  std::string bytes;  // the field's bytes as the encoder had them
+};
+
+class ValueLog {
+ public:
+  static constexpr size_t kFirstFew = 5;
+
+  explicit ValueLog(bool keep_all = false) : keep_all_(keep_all) {}
+  void Add(uint64_t record, uint32_t column, const uint8_t* bytes, size_t n);
+  void Merge(ValueLog&& other);
+
+  bool KeepsAll() const { return keep_all_; }
+  bool Empty() const { return counts_.empty(); }
+  // Values not read, by column.
+  const std::map<uint32_t, uint64_t>& Counts() const { return counts_; }
+  // The values kept, in record order (then column order).
+  std::vector<NotRead> Kept() const;
+
+ private:
+  bool keep_all_;
+  std::map<uint32_t, uint64_t> counts_;
+  std::vector<NotRead> kept_;
+};
