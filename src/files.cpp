@@ -17,3 +17,17 @@ void OutputFile::WriteAt(uint64_t, const void*, size_t) {
 }
 
 void OutputFile::CutTo(uint64_t) { throw std::logic_error("a cut of an output written in order only"); }
+
+void CommitTogether(const std::vector<OutputTarget*>& outputs, const std::function<void(const OutputTarget&)>& check) {
+  for (OutputTarget* o : outputs) o->Complete();
+  const CommitTurn turn(outputs);
+  size_t committed = 0;
+  try {
+    for (OutputTarget* o : outputs) check(*o);
+    for (; committed < outputs.size(); ++committed) outputs[committed]->Commit();
+  } catch (...) {
+    while (committed > 0) outputs[--committed]->Revert();
+    throw;
+  }
+  for (OutputTarget* o : outputs) o->Finish();
+}

@@ -131,13 +131,28 @@ class OutputTarget : public OutputFile {
   void Finish();
 
  private:
-  friend void CommitTogether(const std::vector<OutputTarget*>&, const std::function<void(const OutputTarget&)>&);
+  friend class CommitTurn;
   struct Place;  // where a replaced output goes, per system
   OutputTarget(OsHandle h, std::string path);
   OsHandle handle_;
   bool open_ = true;
   std::string path_;  // the name as given, for messages
   std::unique_ptr<Place> place_;
+};
+
+// Held while outputs are committed (per system): runs that commit into the
+// same folders take turns (a lock on each folder), and signals that would end
+// the run wait until it is released.
+class CommitTurn {
+ public:
+  explicit CommitTurn(const std::vector<OutputTarget*>& outputs);
+  ~CommitTurn();
+  CommitTurn(const CommitTurn&) = delete;
+  CommitTurn& operator=(const CommitTurn&) = delete;
+
+ private:
+  struct Held;
+  std::unique_ptr<Held> held_;
 };
 
 // Commits the outputs as one: each takes its name, or, should any commit fail

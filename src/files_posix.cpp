@@ -1,6 +1,5 @@
 // The file layer on POSIX systems: the table read-only, the outputs through
 // temporary files.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -126,39 +125,6 @@ std::string BaseOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// Temporary files are named .dbfext-<pid>-<unique>, so that a later run can
-// tell the files of runs that are gone (killed before they could remove
-// them) from those of runs still going.
-constexpr char kTempPrefix[] = ".dbfext-";
-
-std::string TempPattern(const std::string& folder) {
-  return folder + "/" + kTempPrefix + std::to_string(getpid()) + "-XXXXXX";
-}
-
-// Removes the temporary files that runs no longer alive left in the folder.
-void RemoveLeftovers(int dir) {
-  const int scan = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (scan < 0) return;
-  DIR* d = fdopendir(scan);
-  if (d == nullptr) {
-    ::close(scan);
-    return;
-  }
-  const size_t prefix = sizeof kTempPrefix - 1;
-  while (const dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.compare(0, prefix, kTempPrefix) != 0) continue;
-    const size_t dash = name.find('-', prefix);
-    if (dash == std::string::npos || dash == prefix) continue;
-    const std::string digits = name.substr(prefix, dash - prefix);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(digits));
-    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
-    unlinkat(dir, name.c_str(), 0);
-  }
-  closedir(d);
-}
-
 // The file a name leads to through symbolic links, by the links' own texts
 // (at most 40, as the system follows them); the name itself when it is no
 // link. Names, not open files: a file's name of the moment may be another
@@ -253,7 +219,7 @@ std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
   place->dir = open(place->folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (place->dir < 0) throw ErrorFromOs(errno, path, true);
   place->folder = IdOfHandle(place->dir);
-  RemoveLeftovers(place->dir);
+  RemoveLeftovers(place->folder_path + "/");
 
   int fd = -1;
 #ifdef O_TMPFILE
@@ -265,7 +231,7 @@ std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
   }
 #endif
   if (fd < 0) {
-    std::string temp = TempPattern(place->folder_path);
+    std::string temp = place->folder_path + "/" + TemporaryName("XXXXXX");
     fd = MakeTemporary(&temp);
     if (fd < 0) throw ErrorFromOs(errno, path, true);
     place->temp = BaseOf(temp);
@@ -319,7 +285,7 @@ void OutputTarget::Complete() {
     // The unnamed file gets a name of the temporary kind beside its target.
     const std::string self = "/proc/self/fd/" + std::to_string(handle_);
     for (unsigned attempt = 0;; ++attempt) {
-      const std::string temp = std::string(kTempPrefix) + std::to_string(getpid()) + "-" + std::to_string(attempt);
+      const std::string temp = TemporaryName(std::to_string(attempt));
       RegisterTemporary(place_->folder_path + "/" + temp);
       if (linkat(AT_FDCWD, self.c_str(), place_->dir, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         place_->temp = temp;
@@ -383,16 +349,19 @@ void OutputTarget::Finish() {
   place_->temp.clear();
 }
 
-void CommitTogether(const std::vector<OutputTarget*>& outputs, const std::function<void(const OutputTarget&)>& check) {
-  for (OutputTarget* o : outputs) o->Complete();
+struct CommitTurn::Held {
+  sigset_t before;
+  std::vector<int> locked;
+};
+
+CommitTurn::CommitTurn(const std::vector<OutputTarget*>& outputs) : held_(std::make_unique<Held>()) {
   // A signal now would split the pair: it waits until the names are given.
-  sigset_t ending, before;
+  sigset_t ending;
   sigemptyset(&ending);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
-  sigprocmask(SIG_BLOCK, &ending, &before);
-  // Runs that write into the same folders take their turns: each commits its
-  // outputs as a whole. The folders are locked in one order, so two runs
-  // never wait for each other.
+  sigprocmask(SIG_BLOCK, &ending, &held_->before);
+  // The folders are locked in one order, so that two runs never wait for
+  // each other.
   std::vector<int> dirs;
   for (const OutputTarget* o : outputs)
     if (o->place_) dirs.push_back(o->place_->dir);
@@ -400,29 +369,20 @@ void CommitTogether(const std::vector<OutputTarget*>& outputs, const std::functi
     const FileId x = IdOfHandle(a), y = IdOfHandle(b);
     return x.device != y.device ? x.device < y.device : x.inode < y.inode;
   });
-  std::vector<int> locked;
   FileId last;
   for (int dir : dirs) {
     const FileId id = IdOfHandle(dir);
-    if (!locked.empty() && id == last) continue;
+    if (!held_->locked.empty() && id == last) continue;
     while (flock(dir, LOCK_EX) != 0 && errno == EINTR) {
     }
-    locked.push_back(dir);
+    held_->locked.push_back(dir);
     last = id;
   }
-  size_t committed = 0;
-  try {
-    for (OutputTarget* o : outputs) check(*o);
-    for (; committed < outputs.size(); ++committed) outputs[committed]->Commit();
-  } catch (...) {
-    while (committed > 0) outputs[--committed]->Revert();
-    for (int dir : locked) flock(dir, LOCK_UN);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    throw;
-  }
-  for (OutputTarget* o : outputs) o->Finish();
-  for (int dir : locked) flock(dir, LOCK_UN);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+CommitTurn::~CommitTurn() {
+  for (int dir : held_->locked) flock(dir, LOCK_UN);
+  sigprocmask(SIG_SETMASK, &held_->before, nullptr);
 }
 
 bool OthersCanRead(const std::string& path) {

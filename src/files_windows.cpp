@@ -100,35 +100,6 @@ std::string FolderOf(const std::string& path) {
   return cut == std::string::npos ? "" : path.substr(0, cut + 1);
 }
 
-// Temporary files are named .dbfext-<pid>-<n>, so that a later run can tell
-// the files of runs that are gone (killed before they could remove them) from
-// those of runs still going.
-constexpr char kTempPrefix[] = ".dbfext-";
-
-// Removes the temporary files that runs no longer alive left in the folder.
-void RemoveLeftovers(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + kTempPrefix + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string name = found.cFileName;
-    const size_t prefix = sizeof kTempPrefix - 1;
-    const size_t dash = name.find('-', prefix);
-    if (dash == std::string::npos || dash == prefix || name == ".dbfext-lock") continue;
-    const std::string digits = name.substr(prefix, dash - prefix);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-    const DWORD pid = static_cast<DWORD>(std::stoul(digits));
-    if (pid == GetCurrentProcessId()) continue;
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (process != nullptr) {
-      CloseHandle(process);
-      continue;  // still running
-    }
-    if (GetLastError() == ERROR_INVALID_PARAMETER) DeleteFileA((folder + name).c_str());  // no such process
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-}
-
 std::string FullPath(const std::string& path) {
   char buf[MAX_PATH * 4];
   const DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
@@ -172,8 +143,7 @@ std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
   // A new file beside the target, under a name no other run takes.
   static unsigned counter = 0;
   for (;;) {
-    const std::string temp = place->folder + kTempPrefix + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(counter++);
+    const std::string temp = place->folder + TemporaryName(std::to_string(counter++));
     HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -268,16 +238,18 @@ void OutputTarget::Finish() {
   if (place_ && place_->done == Place::Done::kReplaced) DeleteFileA(place_->previous.c_str());
 }
 
-void CommitTogether(const std::vector<OutputTarget*>& outputs, const std::function<void(const OutputTarget&)>& check) {
-  for (OutputTarget* o : outputs) o->Complete();
-  // Runs that write into the same folders take turns: each holds a lock file
-  // in each folder (taken in one order), which goes when it is closed.
+struct CommitTurn::Held {
+  std::vector<HANDLE> locks;
+};
+
+CommitTurn::CommitTurn(const std::vector<OutputTarget*>& outputs) : held_(std::make_unique<Held>()) {
+  // A lock file in each folder (taken in one order), which goes when it is
+  // closed. Ctrl-C is not held back.
   std::vector<std::string> folders;
   for (const OutputTarget* o : outputs)
     if (o->place_) folders.push_back(o->place_->folder);
   std::sort(folders.begin(), folders.end(),
             [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
-  std::vector<HANDLE> locks;
   for (size_t i = 0; i < folders.size(); ++i) {
     if (i > 0 && lstrcmpiA(folders[i].c_str(), folders[i - 1].c_str()) == 0) continue;
     const std::string name = folders[i] + ".dbfext-lock";
@@ -290,19 +262,12 @@ void CommitTogether(const std::vector<OutputTarget*>& outputs, const std::functi
       if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
       Sleep(50);
     }
-    if (lock != INVALID_HANDLE_VALUE) locks.push_back(lock);
+    if (lock != INVALID_HANDLE_VALUE) held_->locks.push_back(lock);
   }
-  size_t committed = 0;
-  try {
-    for (OutputTarget* o : outputs) check(*o);
-    for (; committed < outputs.size(); ++committed) outputs[committed]->Commit();
-  } catch (...) {
-    while (committed > 0) outputs[--committed]->Revert();
-    for (HANDLE lock : locks) CloseHandle(lock);
-    throw;
-  }
-  for (OutputTarget* o : outputs) o->Finish();
-  for (HANDLE lock : locks) CloseHandle(lock);
+}
+
+CommitTurn::~CommitTurn() {
+  for (HANDLE lock : held_->locks) CloseHandle(lock);
 }
 
 FileId StandardOutputId() { return IdOfHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }

@@ -10,6 +10,15 @@
 
 #include <string>
 
+// A temporary file's name: .dbfext-<pid>-<unique>, so that a later run can
+// tell the files of runs that are gone (killed before they could remove
+// them) from those of runs still going.
+std::string TemporaryName(const std::string& unique);
+// Removes the temporary files in `folder` (a path that ends with its
+// separator) of runs that are no longer alive; never one of a run still
+// going, nor one whose run cannot be told.
+void RemoveLeftovers(const std::string& folder);
+
 void RegisterTemporary(const std::string& path);
 void UnregisterTemporary(const std::string& path);
 void RemoveTemporaries();
