@@ -52,7 +52,7 @@ auto Guarded(const std::string& arg, Step step) -> std::variant<decltype(step())
 int Run(const CommandLine& cl) {
   // An output that is standard output gets the data alone: every line goes
   // to standard error then.
-  const bool to_stdout = IsStandardOutput(cl.data) || IsStandardOutput(cl.script);
+  const bool to_stdout = IsStandardOutput(cl.data) || IsStandardOutput(cl.script) || IsStandardOutput(cl.report);
   Console out(to_stdout ? 2 : 1);
   if (cl.refused) return Refused(out, *cl.refused);
   if (cl.help || cl.version) {

@@ -116,6 +116,13 @@ TEST_F(Report, JsonOfEveryValue) {
             "    {\"record\": 3, \"column\": \"PRICE\", \"text\": \"     1,5\"}\n"
             "  ]\n"
             "}\n");
+  // On standard output the JSON comes alone; every line goes to standard error.
+  if (!WindowsBuild()) {
+    r = Run({"--aligned", "--report", "/dev/stdout", "t.dbf", "t.dat", "t.sql"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("{\n  \"table\": \"t.dbf\",\n  \"layout\": \"aligned\"", 0), 0u) << r.out;
+    EXPECT_EQ(r.err.rfind(Lines({"! Процесс завершен.", "Перенесено не все:"}), 0), 0u);
+  }
   // Every value, not the first few: a column of 40 values not read.
   TableBuilder b;
   b.Field("N", 'N', 4);
