@@ -201,11 +201,15 @@ std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
     return std::unique_ptr<OutputTarget>(new OutputTarget(fd, path));
   }
   // The kernel has followed the links (or refused to): the file they lead to
-  // is the target.
+  // is the target. Read from the links' texts, it must be the file the kernel
+  // opened: a link changed in between (by whoever planted it) is refused.
   auto place = std::make_unique<Place>();
   const std::string target = FinalTarget(path);
   if (probe >= 0) {
     ::close(probe);
+    struct stat now;
+    if (target != path && (stat(target.c_str(), &now) != 0 || !(IdOf(now) == IdOf(st))))
+      throw InOutError(IoCode::kAccessDenied, path);
     place->keep_owner = true;
     place->uid = st.st_uid;
     place->gid = st.st_gid;
