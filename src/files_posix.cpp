@@ -41,17 +41,6 @@ int64_t ModifiedNs(const struct stat& st) {
 #endif
 }
 
-// A new temporary file from a name that ends in XXXXXX, closed on exec.
-int MakeTemporary(std::string* name) {
-#ifdef HAVE_MKOSTEMP
-  return mkostemp(&(*name)[0], O_CLOEXEC);
-#else
-  const int fd = mkstemp(&(*name)[0]);
-  if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
-  return fd;
-#endif
-}
-
 }  // namespace
 
 bool LookupFile(const std::string& path, FileId* id) {
@@ -142,6 +131,30 @@ std::string FinalTarget(std::string path) {
   return path;
 }
 
+// Opens what `path` leads to, as the kernel follows it, without opening it
+// for reading or writing; -1 when nothing is there. A link to a file that
+// does not exist yet makes the kernel make that file, empty (`made`).
+int Follow(const std::string& path, struct stat* st, bool* made) {
+#ifdef O_PATH
+  int probe = open(path.c_str(), O_PATH | O_CLOEXEC);
+#else
+  int probe = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#endif
+  *made = false;
+  struct stat link;
+  if (probe < 0 && errno == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    probe = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    *made = probe >= 0;
+  }
+  if (probe < 0 && errno != ENOENT) throw ErrorFromOs(errno, path, true);
+  if (probe >= 0 && fstat(probe, st) != 0) {
+    const int error = errno;
+    ::close(probe);
+    throw ErrorFromOs(error, path, true);
+  }
+  return probe;
+}
+
 }  // namespace
 
 // What a replaced output keeps on POSIX systems: its folder, open, and its
@@ -170,46 +183,33 @@ OutputTarget::OutputTarget(OsHandle h, std::string path) : handle_(h), path_(std
 std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
   // The kernel follows the name's links, by its own rules: a link that
   // another user planted in a sticky folder is refused (fs.protected_symlinks),
-  // a loop fails with ELOOP.
-#ifdef O_PATH
-  int probe = open(path.c_str(), O_PATH | O_CLOEXEC);
-#else
-  int probe = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-#endif
-  bool made = false;
-  if (probe < 0 && errno == ENOENT) {
-    struct stat link;
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      // A link to a file that does not exist yet: the kernel makes the file
-      // it names, empty, and the output replaces it like any other.
-      probe = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-      made = probe >= 0;
-    }
-  }
-  if (probe < 0 && errno != ENOENT) throw ErrorFromOs(errno, path, true);
+  // a loop fails with ELOOP. The file the links lead to is the target; read
+  // from their texts, it must be the file the kernel opened. A link changed in
+  // between (another run replacing its target at that moment, or a link that
+  // keeps changing) is followed again, a few times.
   struct stat st{};
-  if (probe >= 0 && fstat(probe, &st) != 0) {
-    const int error = errno;
+  bool made = false;
+  int probe = -1;
+  std::string target;
+  for (int attempt = 1;; ++attempt) {
+    probe = Follow(path, &st, &made);
+    if (probe >= 0 && !S_ISREG(st.st_mode)) {
+      // A device or a FIFO is written as it is (a folder fails here).
+      ::close(probe);
+      const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) throw ErrorFromOs(errno, path, true);
+      return std::unique_ptr<OutputTarget>(new OutputTarget(fd, path));
+    }
+    target = FinalTarget(path);
+    struct stat now;
+    if (probe < 0 || target == path || (stat(target.c_str(), &now) == 0 && IdOf(now) == IdOf(st))) break;
     ::close(probe);
-    throw ErrorFromOs(error, path, true);
+    if (made) unlink(target.c_str());
+    if (attempt == 5) throw InOutError(IoCode::kAccessDenied, path);
   }
-  if (probe >= 0 && !S_ISREG(st.st_mode)) {
-    // A device or a FIFO is written as it is (a folder fails here).
-    ::close(probe);
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw ErrorFromOs(errno, path, true);
-    return std::unique_ptr<OutputTarget>(new OutputTarget(fd, path));
-  }
-  // The kernel has followed the links (or refused to): the file they lead to
-  // is the target. Read from the links' texts, it must be the file the kernel
-  // opened: a link changed in between (by whoever planted it) is refused.
   auto place = std::make_unique<Place>();
-  const std::string target = FinalTarget(path);
   if (probe >= 0) {
     ::close(probe);
-    struct stat now;
-    if (target != path && (stat(target.c_str(), &now) != 0 || !(IdOf(now) == IdOf(st))))
-      throw InOutError(IoCode::kAccessDenied, path);
     place->keep_owner = true;
     place->uid = st.st_uid;
     place->gid = st.st_gid;
@@ -236,7 +236,7 @@ std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
 #endif
   if (fd < 0) {
     std::string temp = place->folder_path + "/" + TemporaryName("XXXXXX");
-    fd = MakeTemporary(&temp);
+    fd = CreateTemporary(&temp);
     if (fd < 0) throw ErrorFromOs(errno, path, true);
     place->temp = BaseOf(temp);
     RegisterTemporary(temp);
@@ -329,20 +329,14 @@ void OutputTarget::Commit() {
 
 void OutputTarget::Revert() {
   if (!place_) return;
-  const char* name = place_->name.c_str();
-  switch (place_->done) {
-    case Place::Done::kExchanged:
 #ifdef HAVE_RENAMEAT2
-      renameat2(place_->dir, place_->temp.c_str(), place_->dir, name, RENAME_EXCHANGE);
+  if (place_->done == Place::Done::kExchanged)
+    renameat2(place_->dir, place_->temp.c_str(), place_->dir, place_->name.c_str(), RENAME_EXCHANGE);
 #endif
-      break;
-    case Place::Done::kRenamed:
-      // Nothing stood under the name before (or the system cannot exchange):
-      // the new file goes.
-      if (!place_->keep_owner || place_->made_through_link) unlinkat(place_->dir, name, 0);
-      break;
-    case Place::Done::kNot: break;
-  }
+  // Nothing stood under the name before (or the system cannot exchange): the
+  // new file goes.
+  if (place_->done == Place::Done::kRenamed && (!place_->keep_owner || place_->made_through_link))
+    unlinkat(place_->dir, place_->name.c_str(), 0);
   place_->done = Place::Done::kNot;
 }
 

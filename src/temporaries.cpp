@@ -1,12 +1,14 @@
 #include "temporaries.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -70,6 +72,18 @@ unsigned long OwnerOf(const std::string& name) {
 std::string TemporaryName(const std::string& unique) {
   return kPrefix + std::to_string(ProcessId()) + "-" + unique;
 }
+
+#ifndef _WIN32
+int CreateTemporary(std::string* path) {
+#ifdef HAVE_MKOSTEMP
+  return mkostemp(&(*path)[0], O_CLOEXEC);
+#else
+  const int fd = mkstemp(&(*path)[0]);
+  if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+#endif
+}
+#endif
 
 void RemoveLeftovers(const std::string& folder) {
 #ifdef _WIN32

@@ -1,11 +1,12 @@
-// The temporary output files of the run, which a signal or a console event
-// must not leave behind.
+// The temporary output files of the run: their names, their creation, the
+// ones a signal or a console event must not leave behind, and the leftovers
+// of runs that were killed.
 //
 // Contract: RemoveTemporaries is safe inside a signal handler (and a Windows
 // console-control handler): it removes every registered file without taking
 // locks or memory. Register and Unregister are called from the main thread
-// only, never from a handler. A run has at most two temporaries; a path that
-// does not fit a slot is not registered.
+// only, never from a handler. A run registers at most four temporaries (its
+// outputs); a path that does not fit a slot is not registered.
 #pragma once
 
 #include <string>
@@ -18,6 +19,12 @@ std::string TemporaryName(const std::string& unique);
 // separator) of runs that are no longer alive; never one of a run still
 // going, nor one whose run cannot be told.
 void RemoveLeftovers(const std::string& folder);
+
+#ifndef _WIN32
+// Creates a new file, closed on exec, from a path whose name ends in XXXXXX
+// (replaced by a unique part); its descriptor, or -1 with errno set.
+int CreateTemporary(std::string* path);
+#endif
 
 void RegisterTemporary(const std::string& path);
 void UnregisterTemporary(const std::string& path);
