@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "convert.h"
+#include "report.h"
 #include "declared_layout.h"
 #include "memory_files.h"
 
@@ -32,7 +33,17 @@ void ConvertOnce(const std::string& table, Layout layout) {
   const RecordPlan plan(fields, read_table.RecordLength(), layout);
   CountingOutput data;
   MemoryOutput script;
-  std::move(read_table).WriteData(data).WriteScript(script, "o'data.dat");
+  const ConvertedTable converted = std::move(read_table).WriteData(data);
+  converted.WriteScript(script, "o'data.dat");
+  // The report of what was not carried, in all three forms: one JSON object,
+  // lines only when something was not carried, a refusal exactly then too.
+  const std::vector<std::string> lines = ReportLines(converted);
+  const std::string json = ReportJson(converted, "t.dbf");
+  Check(json.rfind("{\n", 0) == 0 && json.size() >= 3 && json.compare(json.size() - 2, 2, "}\n") == 0);
+  const bool anything = !converted.NotRead().Empty() ||
+                        (converted.RecordsPastCount() > 0 && !converted.PastCountConverted());
+  if (layout != Layout::kPacked) Check(lines.empty() == !(anything || (layout == Layout::kLoad && converted.Deleted() > 0)));
+  Check(StrictRefusal(converted).has_value() == anything);
 
   Check(plan.RecordBytes() == 0 ? data.bytes == 0 : data.bytes % plan.RecordBytes() == 0);
   const std::string& text = script.bytes;
@@ -46,11 +57,11 @@ void ConvertOnce(const std::string& table, Layout layout) {
     Check(text.size() >= 6 && text.compare(text.size() - 6, 6, "\r\n);\r\n") == 0);
   }
   // The script, read back on its own, declares records of exactly the size
-  // written. Quotes in names would need a real parser: such tables are left
-  // to the checks above.
+  // written. Quotes (or the statement's own end, ");") in names would need a
+  // real parser: such tables are left to the checks above.
   bool plain_names = true;
   for (const DbfField& f : fields)
-    if (f.Name().find('"') != std::string::npos) plain_names = false;
+    if (f.Name().find('"') != std::string::npos || f.Name().find(");") != std::string::npos) plain_names = false;
   if (plain_names) Check(Place(Declared(text, layout), layout).record_bytes == plan.RecordBytes());
 }
 
