@@ -15,8 +15,12 @@
 
 std::variant<ReadTable, Refusal> ReadTable::Open(InputFile& table, ConversionOptions options) {
   const DbfHeader header = ReadTableHeader(table);
-  if (header.Version() == kVersionDbase4) return Refusal{std::nullopt, msg::kNotSupported};
-  if (header.Version() != kVersionDbase3) return Refusal{std::nullopt, msg::kNotDbf};
+  // The aligned layout reads every version laid out as version 3 is, a memo
+  // field as the block number it holds; the packed layout's readers and the
+  // load (which would have to bring the memo text) take version 3 only.
+  const bool accepted = options.layout == Layout::kAligned ? IsVersion3Layout(header.Version())
+                                                           : header.Version() == kVersionDbase3;
+  if (!accepted) return Refusal{std::nullopt, header.Version() == kVersionDbase4 ? msg::kNotSupported : msg::kNotDbf};
   FieldList fields;
   uint64_t data_offset = 0;
   if (!ReadFieldDescriptors(table, header, &fields, &data_offset)) return Refusal{std::nullopt, msg::kNotDbf};

@@ -9,6 +9,12 @@ std::string DbfField::Name() const {
   return std::string(begin, end);
 }
 
+bool IsVersion3Layout(uint8_t version) {
+  for (int v : {0x03, 0x83, 0x8B, 0x43, 0x63, 0xCB, 0xFB, 0xF5})
+    if (version == v) return true;
+  return false;
+}
+
 DbfHeader ReadTableHeader(InputFile& table) {
   DbfHeader header;
   table.ReadAt(0, header.bytes, kHeaderSize);

@@ -34,6 +34,12 @@ constexpr uint8_t kLanguageDriverWin1251 = 0xC9;
 constexpr uint8_t kVersionDbase3 = 3;
 constexpr uint8_t kVersionDbase4 = 4;
 
+// Version bytes of tables laid out as version 3 is, with 32-byte descriptors:
+// dBASE III+ with a memo file (0x83), dBASE IV with one (0x8B) and its SQL
+// tables (0x43, 0x63, 0xCB), FoxBASE (0xFB) and FoxPro 2 with a memo file
+// (0xF5). Their memo fields hold a block number of the memo file, as text.
+bool IsVersion3Layout(uint8_t version);
+
 constexpr size_t kFieldSize = 32;
 constexpr size_t kFieldName = 0;            // 11 bytes, ends at the first NUL
 constexpr size_t kFieldNameSize = 11;

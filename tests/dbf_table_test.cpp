@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "memory_files.h"
 #include "table_builder.h"
 
@@ -186,6 +189,14 @@ TEST(DataArea, FileShorterThanAtSetUpEndsAtTheLastWholeRecord) {
   size_t count = 0;
   while (area.NextChunk(&records, &count)) got.append(reinterpret_cast<char*>(records), count * 100);
   EXPECT_EQ(got, table.substr(offset, 1500 * 100));
+}
+
+TEST(IsVersion3Layout, EveryVersionByte) {
+  const std::vector<int> same = {0x03, 0x43, 0x63, 0x83, 0x8B, 0xCB, 0xF5, 0xFB};
+  for (int v = 0; v < 256; ++v) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(IsVersion3Layout(static_cast<uint8_t>(v)), std::find(same.begin(), same.end(), v) != same.end());
+  }
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ struct Table {
   std::vector<std::string> field_names;            // code page 866; F1, F2, ... when empty
   std::vector<std::string> column_names;           // what the script declares; the field names when empty
   std::string extra_header;                        // bytes between the descriptors and the records
+  uint8_t version = kVersionDbase3;
 };
 
 // The server's text for a scaled integer: sign, digits, the decimal point.
@@ -284,7 +285,7 @@ std::string BuildTable(const Table& t) {
   for (size_t i = 0; i < t.columns.size(); ++i)
     b.Field(FieldName(t, i), t.columns[i].type, static_cast<uint8_t>(t.columns[i].width),
             static_cast<uint8_t>(t.columns[i].decimals));
-  b.ExtraHeaderBytes(t.extra_header);
+  b.ExtraHeaderBytes(t.extra_header).Version(t.version);
   for (size_t r = 0; r < t.cells.size(); ++r) {
     std::string record = " ";
     for (size_t i = 0; i < t.columns.size(); ++i) {
@@ -442,6 +443,15 @@ TEST_F(Firebird, ReadsBackEveryValue) {
   tables.push_back(RandomTable("empty", rng, 12, 0));
   tables.push_back(RandomTable("many", rng, 6, 5000));
   for (int lead : {0, 9, 30}) tables.push_back(ShuffledTable("shuffled" + std::to_string(lead), rng, lead, 20));
+  // Versions laid out as version 3 is, a memo field holding its block number.
+  for (const auto& [name, version] : {std::pair<const char*, uint8_t>{"dbase3memo", 0x83}, {"dbase4memo", 0x8B},
+                                      {"foxpro2", 0xF5}}) {
+    Table t = RandomTable(name, rng, 0, 0);
+    t.columns = {{'C', 12, 0}, {'N', 7, 2}, {'M', 10, 0}, {'D', 8, 0}, {'L', 1, 0}};
+    t.version = version;
+    AddRows(t, rng, 30);
+    tables.push_back(t);
+  }
 
   // Every binary type, a Clipper header, one name twice and a Cyrillic name.
   Table writers = RandomTable("writers", rng, 0, 0);
