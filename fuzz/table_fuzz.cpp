@@ -42,7 +42,7 @@ void ConvertOnce(const std::string& table, Layout layout) {
   Check(json.rfind("{\n", 0) == 0 && json.size() >= 3 && json.compare(json.size() - 2, 2, "}\n") == 0);
   const bool anything = !converted.NotRead().Empty() ||
                         (converted.RecordsPastCount() > 0 && !converted.PastCountConverted());
-  if (layout != Layout::kPacked) Check(lines.empty() == !(anything || (layout == Layout::kLoad && converted.Deleted() > 0)));
+  if (layout != Layout::kPacked) Check(lines.empty() == !(anything || converted.Deleted() > 0));
   Check(StrictRefusal(converted).has_value() == anything);
 
   Check(plan.RecordBytes() == 0 ? data.bytes == 0 : data.bytes % plan.RecordBytes() == 0);

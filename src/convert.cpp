@@ -58,9 +58,10 @@ uint64_t CountDeleted(const uint8_t* records, size_t count, size_t length) {
 }
 
 // `chunk` records a chunk; each worker converts whole chunks. Returns the
-// records marked deleted; the values not read go to `log` (when given).
+// records marked deleted (when `count_deleted`); the values not read go to
+// `log` (when given).
 uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chunk, OutputFile& data,
-                         unsigned threads, ValueLog* log) {
+                         unsigned threads, bool count_deleted, ValueLog* log) {
   const uint64_t records = area.Records();
   const uint64_t record_bytes = plan.RecordBytes();
   const uint64_t chunks = (records + chunk - 1) / chunk;
@@ -97,7 +98,7 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
       const size_t want = static_cast<size_t>(std::min(chunk, records - first));
       try {
         const size_t got = area.ReadRecords(first, want, b.in.data());
-        deleted += CountDeleted(b.in.data(), got, area.RecordLength());
+        if (count_deleted) deleted += CountDeleted(b.in.data(), got, area.RecordLength());
         EncodeRecords(b.in.data(), got, plan, b.out.data(), first + 1, log != nullptr ? &b.log : nullptr);
         data.WriteAt(first * record_bytes, b.out.data(), got * record_bytes);
         // A table that got shorter ends here; the caller finds the change.
@@ -135,19 +136,21 @@ ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads) && {
   const RecordPlan plan(fields_, area.RecordLength(), options_.layout, TextCodePage());
   const uint64_t per_record = std::max<uint64_t>({area.RecordLength(), plan.RecordBytes(), 1});
   const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
+  // Only a load leaves deleted records out, and counts them.
+  const bool count_deleted = options_.layout == Layout::kLoad;
   uint64_t deleted = 0;
   // The packed layout reads no value it could fail on in a way to report.
   ValueLog log(options_.log_every_value);
   ValueLog* values = options_.layout != Layout::kPacked ? &log : nullptr;
   if (threads > 1 && data.Positioned() && plan.RecordBytes() > 0 && area.Records() >= kMinParallelChunks * chunk) {
-    deleted = WriteInParallel(area, plan, chunk, data, threads, values);
+    deleted = WriteInParallel(area, plan, chunk, data, threads, count_deleted, values);
   } else {
     OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
     uint8_t* records = nullptr;
     size_t count = 0;
     uint64_t first = 1;
     while (area.NextChunk(&records, &count)) {
-      deleted += CountDeleted(records, count, area.RecordLength());
+      if (count_deleted) deleted += CountDeleted(records, count, area.RecordLength());
       EncodeRecords(records, count, plan, out, first, values);
       first += count;
     }

@@ -9,10 +9,10 @@
 //   returns or throws) and gives a ConvertedTable, which writes the script.
 // - The caller opens and closes every file; the InputFile must outlive the
 //   ReadTable.
-// - Refused here, with the line the user sees: a version other than 3, a file
-//   that ends inside its descriptors, and in the aligned and load layouts a
-//   table the server cannot declare (no columns, a record image over its
-//   limit).
+// - Refused here, with the line the user sees: a version other than 3 (in the
+//   aligned layout, one not laid out as version 3 is), a file that ends inside
+//   its descriptors, and in the aligned and load layouts a table the server
+//   cannot declare (no columns, a record image over its limit).
 #pragma once
 
 #include <optional>
@@ -72,6 +72,8 @@ class ConvertedTable {
   // number that is none is -1 by design).
   const ValueLog& NotRead() const { return log_; }
   uint64_t Records() const { return records_; }
+  // Load layout: the records marked deleted, which the load leaves out (0 in
+  // the other layouts, which carry them).
   uint64_t Deleted() const { return records_ - kept_records_; }
   // Whole records after the header's count, and whether they were converted.
   uint64_t RecordsPastCount() const { return past_count_; }

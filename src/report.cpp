@@ -90,7 +90,7 @@ std::vector<std::string> ReportLines(const ConvertedTable& t) {
   if (t.RecordsPastCount() > 0 && !t.PastCountConverted())
     lines.push_back(msg::kReportPastCount + std::to_string(t.RecordsPastCount()) + msg::kReportPastCountLeft +
                     msg::kPastCountOption);
-  if (t.TableLayout() == Layout::kLoad && t.Deleted() > 0)
+  if (t.Deleted() > 0)
     lines.push_back(msg::kReportDeleted + std::to_string(t.Deleted()));
   if (!lines.empty()) lines.insert(lines.begin(), msg::kReportTitle);
   return lines;
@@ -105,8 +105,7 @@ std::string ReportJson(const ConvertedTable& t, const std::string& table_name) {
   json += "  \"records\": " + std::to_string(t.Records()) + ",\n";
   json += "  \"records_past_count\": " + std::to_string(t.RecordsPastCount()) + ",\n";
   json += std::string("  \"records_past_count_converted\": ") + (t.PastCountConverted() ? "true" : "false") + ",\n";
-  json += "  \"deleted_records_left_out\": " +
-          std::to_string(t.TableLayout() == Layout::kLoad ? t.Deleted() : 0) + ",\n";
+  json += "  \"deleted_records_left_out\": " + std::to_string(t.Deleted()) + ",\n";
   json += "  \"columns_not_read\": [";
   bool first = true;
   for (const auto& [column, count] : t.NotRead().Counts()) {

@@ -792,23 +792,19 @@ TEST_F(FirebirdLoad, RunAgain) {
   // A table of the user's, empty, under the name, and one under the staging
   // table's name: neither is touched.
   Query("CREATE TABLE \"MINE\" (A INTEGER);\nCREATE TABLE \"OURS_EXT\" (B INTEGER);\nCOMMIT;\n", database);
-  Load mine{"MINE", people.columns, people.column_names, {"--load", "MINE"}, {}};
-  WriteLoadTable(dir_.path(), mine, rng, 10);
-  r = RunTool({"--load", "MINE", "MINE.dbf", "MINE.dat", "MINE.sql"}, dir_.path());
-  ASSERT_EQ(r.code, 0);
-  auto [refused, refused_out] = isql("MINE.sql");
-  EXPECT_NE(refused, 0);
-  EXPECT_NE(refused_out.find("dbfext: table MINE exists already, nothing changed"), std::string::npos)
-      << refused_out;
-  Load ours{"OURS", people.columns, people.column_names, {"--load", "OURS"}, {}};
-  WriteLoadTable(dir_.path(), ours, rng, 10);
-  r = RunTool({"--load", "OURS", "OURS.dbf", "OURS.dat", "OURS.sql"}, dir_.path());
-  ASSERT_EQ(r.code, 0);
-  auto [staging, staging_out] = isql("OURS.sql");
-  EXPECT_NE(staging, 0);
-  EXPECT_NE(staging_out.find("dbfext: table OURS_EXT is no staging table of a load, nothing changed"),
-            std::string::npos)
-      << staging_out;
+  const std::pair<std::string, std::string> refusals[] = {
+      {"MINE", "dbfext: table MINE exists already, nothing changed"},
+      {"OURS", "dbfext: table OURS_EXT is no staging table of a load, nothing changed"}};
+  for (const auto& [name, message] : refusals) {
+    SCOPED_TRACE(name);
+    Load load{name, people.columns, people.column_names, {"--load", name}, {}};
+    WriteLoadTable(dir_.path(), load, rng, 10);
+    r = RunTool({"--load", name, name + ".dbf", name + ".dat", name + ".sql"}, dir_.path());
+    ASSERT_EQ(r.code, 0);
+    auto [status, out] = isql(name + ".sql");
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find(message), std::string::npos) << out;
+  }
   EXPECT_EQ(Tables(database), "\nMINE#\nOURS_EXT#\nPEOPLE#\n\n");
   EXPECT_NE(Query("SELECT RDB$FIELD_NAME || '#' FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'MINE';\n",
                   database).find("A"), std::string::npos);
