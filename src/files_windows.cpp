@@ -121,12 +121,15 @@ struct OutputTarget::Place {
 OutputTarget::OutputTarget(OsHandle h, std::string path) : handle_(h), path_(std::move(path)) {}
 
 std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  // What the name is comes from one open handle: a name read twice can change
+  // between the readings while another program replaces the file.
   HANDLE probe = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   bool device = false;
   if (probe != INVALID_HANDLE_VALUE) {
-    device = GetFileType(probe) != FILE_TYPE_DISK || (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    BY_HANDLE_FILE_INFORMATION info;
+    device = GetFileType(probe) != FILE_TYPE_DISK ||
+             (GetFileInformationByHandle(probe, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY));
     CloseHandle(probe);
   }
   if (device) {
