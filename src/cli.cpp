@@ -51,8 +51,8 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
 namespace {
 
 constexpr char kOptionList[] =
-    "--aligned, --codepage N, --load NAME, --threads N, --report FILE, --strict, --records-past-count, --help, -h, "
-    "--version, --.";
+    "--aligned, --codepage N, --load NAME, --memo FILE, --no-memo, --threads N, --report FILE, --strict, "
+    "--records-past-count, --help, -h, --version, --.";
 constexpr unsigned kMaxThreads = 256;
 
 }  // namespace
@@ -87,6 +87,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     else if (arg == "--aligned") cl.aligned = true;
     else if (arg == "--strict") cl.strict = true;
     else if (arg == "--records-past-count") cl.records_past_count = true;
+    else if (arg == "--no-memo") cl.no_memo = true;
+    else if (value_of("--memo", &value)) cl.memo = value;
     else if (value_of("--report", &value)) cl.report = value;
     else if (value_of("--codepage", &value)) {
       if (value == "866" || value == "1251") cl.codepage = std::stoi(value);
@@ -117,12 +119,13 @@ void PrintVersion(Console& out) { out.Text("dbfext " DBFEXT_VERSION).EndLine(); 
 
 void PrintHelp(Console& out) {
   static const char* const kLines[] = {
-      "dbfext " DBFEXT_VERSION " - перенос таблицы dBASE III (текст в кодовой странице 866)",
+      "dbfext " DBFEXT_VERSION " - перенос таблицы dBASE (текст в кодовой странице 866)",
       "в SQL-сервер: файл данных и запрос Create table et External File '...'.",
       "",
       "Вызов: dbfext [ключи] таблица.dbf данные.dat запрос.sql",
       "",
-      "  таблица.dbf  исходная таблица dBASE III (версия 3); не изменяется",
+      "  таблица.dbf  исходная таблица dBASE III (версия 3; с --aligned и --load",
+      "               также dBASE III+ и IV, FoxPro, Visual FoxPro); не изменяется",
       "  данные.dat   результирующий файл: записи таблицы в двоичном виде,",
       "               текст в кодировке Windows-1251; заменяется",
       "  запрос.sql   файл SQL-запроса, объявляющий таблицу et над файлом",
@@ -136,7 +139,11 @@ void PrintHelp(Console& out) {
       "               сервера и запрос, который создает таблицу ИМЯ с типами",
       "               полей, переносит в нее записи (кроме удаленных; пустые",
       "               значения - NULL) и удаляет внешнюю таблицу ИМЯ_EXT;",
-      "               isql-fb -b -ch DOS866 -i запрос.sql база.fdb",
+      "               isql-fb -b -ch DOS866 -i запрос.sql база.fdb;",
+      "               memo-поля - BLOB: их текст читается из memo-файла",
+      "               (.dbt, .fpt) и пишется в файл данных.dat.memo",
+      "  --memo ФАЙЛ  memo-файл, если он не лежит рядом с таблицей",
+      "  --no-memo    загрузка без memo-файла: memo-поля - NULL",
       "  --threads N  сколько ядер заняты преобразованием (1 - 256; без ключа -",
       "               все доступные процессу)",
       "  --report ФАЙЛ  отчет в JSON о том, что не перенесено как есть",

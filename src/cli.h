@@ -28,6 +28,8 @@ struct CommandLine {
   std::string report;    // --report: the JSON report's file
   bool strict = false;   // --strict: refuse when anything would not be carried
   bool records_past_count = false;  // --records-past-count
+  std::string memo;      // --memo: the memo file, when not the one beside the table
+  bool no_memo = false;  // --no-memo: a load leaves the memos out (NULL)
   std::optional<Refusal> refused;  // the first argument refused, if any
   std::string table;   // argument 1
   std::string data;    // argument 2

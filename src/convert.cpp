@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "codepage.h"
+#include "coding.h"
 #include "encoder.h"
 #include "messages.h"
 #include "out_buffer.h"
@@ -15,11 +20,10 @@
 
 std::variant<ReadTable, Refusal> ReadTable::Open(InputFile& table, ConversionOptions options) {
   const DbfHeader header = ReadTableHeader(table);
-  // The aligned layout reads every version laid out as version 3 is, a memo
-  // field as the block number it holds; the packed layout's readers and the
-  // load (which would have to bring the memo text) take version 3 only.
-  const bool accepted = options.layout == Layout::kAligned ? IsVersion3Layout(header.Version())
-                                                           : header.Version() == kVersionDbase3;
+  // The aligned and load layouts read every version laid out as version 3
+  // is; the packed layout's readers take version 3 only.
+  const bool accepted = options.layout != Layout::kPacked ? IsVersion3Layout(header.Version())
+                                                          : header.Version() == kVersionDbase3;
   if (!accepted) return Refusal{std::nullopt, header.Version() == kVersionDbase4 ? msg::kNotSupported : msg::kNotDbf};
   FieldList fields;
   uint64_t data_offset = 0;
@@ -39,6 +43,13 @@ CodePage ReadTable::TextCodePage() const {
   // Windows programs that write Russian tables mark them with language driver
   // 0xC9; their text is Windows-1251 already and is copied as it is.
   return header_.LanguageDriver() == kLanguageDriverWin1251 ? CodePage::k1251 : CodePage::k866;
+}
+
+bool ReadTable::ReadsMemos() const {
+  if (options_.layout != Layout::kLoad) return false;
+  for (const Column& column : Columns(fields_, options_.layout))
+    if (column.type.kind == ColumnKind::kMemoLength) return true;
+  return false;
 }
 
 namespace {
@@ -128,9 +139,46 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
   return deleted;  // the table got shorter: the caller finds the change
 }
 
+// The memos of a load: read from the memo file, translated like the record's
+// text, and written to the pieces file as its layout says.
+class PiecesWriter : public MemoSink {
+ public:
+  PiecesWriter(const MemoFiles& files, uint8_t version, bool translate)
+      : memo_(files.memo, files.format, version), out_(files.pieces), translate_(translate) {}
+
+  MemoValue Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
+                 uint32_t* length) override {
+    uint64_t block = 0;
+    const MemoResult at = MemoBlockOf(pointer, width, &block);
+    if (at == MemoResult::kNone) return MemoValue::kNull;
+    if (at == MemoResult::kDamaged || memo_.Read(block, &bytes_) != MemoResult::kRead) return MemoValue::kDamaged;
+    if (bytes_.size() > static_cast<uint64_t>(INT32_MAX)) return MemoValue::kDamaged;  // more than the column holds
+    if (text && translate_) TranslateCp866ToWin1251(reinterpret_cast<uint8_t*>(&bytes_[0]), bytes_.size());
+    for (size_t done = 0; done < bytes_.size(); done += kMemoPieceBytes) {
+      const size_t n = std::min<size_t>(kMemoPieceBytes, bytes_.size() - done);
+      uint8_t* p = out_.Reserve(kPieceRecordBytes);
+      PutU64(p + kPieceRecordAt, record);
+      PutU16(p + kPieceColumnAt, column);
+      PutU16(p + kPieceLengthAt, static_cast<uint16_t>(n));
+      std::memcpy(p + kPieceBytesAt, bytes_.data() + done, n);
+      std::memset(p + kPieceBytesAt + n, 0, kMemoPieceBytes - n);
+      out_.Commit(p + kPieceRecordBytes);
+    }
+    *length = static_cast<uint32_t>(bytes_.size());
+    return MemoValue::kMemo;
+  }
+  void Flush() { out_.Flush(); }
+
+ private:
+  MemoFile memo_;
+  OutBuffer out_;
+  bool translate_;
+  std::string bytes_;
+};
+
 }  // namespace
 
-ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads) && {
+ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads, const MemoFiles* memos) && {
   // The area and its chunk buffer go when this returns or throws.
   DataArea area = std::move(area_);
   const RecordPlan plan(fields_, area.RecordLength(), options_.layout, TextCodePage());
@@ -142,7 +190,11 @@ ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads) && {
   // The packed layout reads no value it could fail on in a way to report.
   ValueLog log(options_.log_every_value);
   ValueLog* values = options_.layout != Layout::kPacked ? &log : nullptr;
-  if (threads > 1 && data.Positioned() && plan.RecordBytes() > 0 && area.Records() >= kMinParallelChunks * chunk) {
+  const bool memo_pieces = memos != nullptr && ReadsMemos();
+  std::unique_ptr<PiecesWriter> pieces;
+  if (memo_pieces) pieces = std::make_unique<PiecesWriter>(*memos, header_.Version(), TextCodePage() == CodePage::k866);
+  if (!pieces && threads > 1 && data.Positioned() && plan.RecordBytes() > 0 &&
+      area.Records() >= kMinParallelChunks * chunk) {
     deleted = WriteInParallel(area, plan, chunk, data, threads, count_deleted, values);
   } else {
     OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
@@ -151,20 +203,23 @@ ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads) && {
     uint64_t first = 1;
     while (area.NextChunk(&records, &count)) {
       if (count_deleted) deleted += CountDeleted(records, count, area.RecordLength());
-      EncodeRecords(records, count, plan, out, first, values);
+      EncodeRecords(records, count, plan, out, first, values, pieces.get());
       first += count;
     }
     out.Flush();
+    if (pieces) pieces->Flush();
   }
   const CodePage names_in = TextCodePage();
   const uint64_t records = area.Records();
   return ConvertedTable(std::move(options_), std::move(fields_), records, records - deleted, names_in,
-                        std::move(log), area.RecordsPastCount());
+                        std::move(log), area.RecordsPastCount(), memo_pieces);
 }
 
 std::string ConvertedTable::Script(const std::string& data_name) const {
-  if (options_.layout == Layout::kLoad)
-    return LoadScript(fields_, data_name, options_.load_table, kept_records_, names_in_);
+  if (options_.layout == Layout::kLoad) {
+    const std::string pieces = memo_pieces_ ? data_name + kMemoPiecesSuffix : "";
+    return LoadScript(fields_, data_name, options_.load_table, kept_records_, names_in_, pieces);
+  }
   return TableScript(fields_, data_name, options_.layout, names_in_);
 }
 

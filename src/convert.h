@@ -10,9 +10,13 @@
 // - The caller opens and closes every file; the InputFile must outlive the
 //   ReadTable.
 // - Refused here, with the line the user sees: a version other than 3 (in the
-//   aligned layout, one not laid out as version 3 is), a file that ends inside
-//   its descriptors, and in the aligned and load layouts a table the server
-//   cannot declare (no columns, a record image over its limit).
+//   aligned and load layouts, one not laid out as version 3 is), a file that
+//   ends inside its descriptors, and in the aligned and load layouts a table
+//   the server cannot declare (no columns, a record image over its limit).
+// - A load of a table with memo fields reads its memos from the memo file the
+//   caller opens (ReadsMemos says whether it must), and writes them to the
+//   memo pieces file, on one thread, since the pieces follow record order.
+//   Without a memo file every memo is NULL.
 #pragma once
 
 #include <optional>
@@ -22,6 +26,7 @@
 #include "dbf_table.h"
 #include "failure.h"
 #include "files.h"
+#include "memo_file.h"
 #include "record_layout.h"
 #include "value_log.h"
 
@@ -35,6 +40,13 @@ struct ConversionOptions {
 
 class ConvertedTable;
 
+// A load's memos: the memo file to read them from, and the memo pieces file.
+struct MemoFiles {
+  InputFile& memo;
+  MemoFormat format;
+  OutputFile& pieces;
+};
+
 class ReadTable {
  public:
   static std::variant<ReadTable, Refusal> Open(InputFile& table, ConversionOptions options);
@@ -44,13 +56,18 @@ class ReadTable {
   // The code page of the table's text: the one given, or the one its header
   // names (Windows-1251 for language driver 0xC9, code page 866 otherwise).
   CodePage TextCodePage() const;
+  // Whether the layout brings memos, and so needs the memo file: a load of a
+  // table with memo fields.
+  bool ReadsMemos() const;
+  uint8_t Version() const { return header_.Version(); }
 
   // Every record of the table into `data`, chunk by chunk. With threads > 1,
   // a positioned output and a table of several chunks, that many workers
   // convert chunks at once, each writing its chunk at its place; after a
   // failure the output holds exactly the records before the first chunk that
   // failed, and that failure is thrown.
-  ConvertedTable WriteData(OutputFile& data, unsigned threads = 1) &&;
+  // With `memos`, a load's memos too.
+  ConvertedTable WriteData(OutputFile& data, unsigned threads = 1, const MemoFiles* memos = nullptr) &&;
 
  private:
   ReadTable(ConversionOptions options, const DbfHeader& header, FieldList fields, DataArea area)
@@ -78,6 +95,8 @@ class ConvertedTable {
   // Whole records after the header's count, and whether they were converted.
   uint64_t RecordsPastCount() const { return past_count_; }
   bool PastCountConverted() const { return options_.records_past_count; }
+  // Whether the memo pieces file was written (a load read the memos).
+  bool WroteMemoPieces() const { return memo_pieces_; }
 
   // The script, with the data file under `data_name`: the Create table
   // statement, or for a load the whole load.
@@ -87,14 +106,15 @@ class ConvertedTable {
  private:
   friend class ReadTable;
   ConvertedTable(ConversionOptions options, FieldList fields, uint64_t records, uint64_t kept_records,
-                 CodePage names_in, ValueLog log, uint64_t past_count)
+                 CodePage names_in, ValueLog log, uint64_t past_count, bool memo_pieces)
       : options_(std::move(options)),
         fields_(std::move(fields)),
         records_(records),
         kept_records_(kept_records),
         names_in_(names_in),
         log_(std::move(log)),
-        past_count_(past_count) {}
+        past_count_(past_count),
+        memo_pieces_(memo_pieces) {}
   ConversionOptions options_;
   FieldList fields_;
   uint64_t records_;       // records written
@@ -102,4 +122,5 @@ class ConvertedTable {
   CodePage names_in_;      // the code page of the field names: the table's text's
   ValueLog log_;
   uint64_t past_count_;
+  bool memo_pieces_;
 };

@@ -12,8 +12,12 @@ std::string DbfField::Name() const {
 bool IsVersion3Layout(uint8_t version) {
   for (int v : {0x03, 0x83, 0x8B, 0x43, 0x63, 0xCB, 0xFB, 0xF5})
     if (version == v) return true;
-  return false;
+  return IsVisualFoxPro(version);
 }
+
+bool IsVisualFoxPro(uint8_t version) { return version >= 0x30 && version <= 0x32; }
+
+bool IsDbase4Memo(uint8_t version) { return version == 0x8B || version == 0xCB; }
 
 DbfHeader ReadTableHeader(InputFile& table) {
   DbfHeader header;
@@ -23,7 +27,19 @@ DbfHeader ReadTableHeader(InputFile& table) {
 
 FieldKind KindOf(const DbfField& field) {
   const uint8_t width = field.Width();
+  const bool vfp = IsVisualFoxPro(field.version);
+  const bool binary = (field.Flags() & kFieldBinary) != 0;
+  const bool pointer = width == 10 || width == 4;  // a memo's block number: text, or binary
+  if ((field.Flags() & kFieldSystem) != 0) return FieldKind::kSystem;
   switch (field.Type()) {
+    case 'M': return !pointer ? FieldKind::kOther : binary ? FieldKind::kBinaryMemo : FieldKind::kMemo;
+    case 'G':
+    case 'P': return pointer ? FieldKind::kBinaryMemo : FieldKind::kOther;
+    case 'W': return width == 4 ? FieldKind::kBinaryMemo : FieldKind::kOther;
+    case 'V':
+      if (vfp) return binary ? FieldKind::kVarBinary : FieldKind::kVarText;
+      return FieldKind::kOther;
+    case 'Q': return vfp ? FieldKind::kVarBinary : FieldKind::kOther;
     case 'C': return FieldKind::kCharacter;
     case 'N': return FieldKind::kNumber;
     case 'F': return FieldKind::kFloat;
@@ -33,12 +49,19 @@ FieldKind KindOf(const DbfField& field) {
     case '+': return width == 4 ? FieldKind::kInteger : FieldKind::kOther;
     case '^': return width == 8 ? FieldKind::kBigInt : FieldKind::kOther;
     case 'Y': return width == 8 ? FieldKind::kCurrency : FieldKind::kOther;
-    case 'B': return width == 8 ? FieldKind::kDouble : FieldKind::kOther;
+    case 'B': return width == 8 ? FieldKind::kDouble : width == 10 ? FieldKind::kBinaryMemo : FieldKind::kOther;
     case 'T':
     case '@':
     case '=': return width == 8 ? FieldKind::kTimestamp : FieldKind::kOther;
     default: return FieldKind::kOther;
   }
+}
+
+bool IsText(const DbfField& field) {
+  const FieldKind kind = KindOf(field);
+  if (IsBinary(kind) || kind == FieldKind::kVarBinary || kind == FieldKind::kSystem) return false;
+  if (IsMemo(kind) && field.Width() == 4) return false;
+  return (field.Flags() & kFieldBinary) == 0;
 }
 
 bool ReadFieldDescriptors(InputFile& table, const DbfHeader& header, FieldList* fields, uint64_t* data_offset) {
@@ -51,6 +74,7 @@ bool ReadFieldDescriptors(InputFile& table, const DbfHeader& header, FieldList* 
     // writers end the array with a line feed instead of 0x0D.
     if (got > 0 && (field.bytes[0] == kDescriptorsEnd || field.bytes[0] == kDescriptorsEndLineFeed)) break;
     if (got < kFieldSize) return false;
+    field.version = header.Version();
     fields->push_back(field);
   }
   *data_offset = DataOffset(header, fields->size(), table.Size());

@@ -36,9 +36,14 @@ constexpr uint8_t kVersionDbase4 = 4;
 
 // Version bytes of tables laid out as version 3 is, with 32-byte descriptors:
 // dBASE III+ with a memo file (0x83), dBASE IV with one (0x8B) and its SQL
-// tables (0x43, 0x63, 0xCB), FoxBASE (0xFB) and FoxPro 2 with a memo file
-// (0xF5). Their memo fields hold a block number of the memo file, as text.
+// tables (0x43, 0x63, 0xCB), FoxBASE (0xFB), FoxPro 2 with a memo file (0xF5)
+// and Visual FoxPro (0x30, 0x31, 0x32), whose 263 bytes after the descriptors
+// the header length steps over.
 bool IsVersion3Layout(uint8_t version);
+// Visual FoxPro tables: their descriptors carry field flags.
+bool IsVisualFoxPro(uint8_t version);
+// dBASE IV tables with a memo file: its header gives the block size.
+bool IsDbase4Memo(uint8_t version);
 
 constexpr size_t kFieldSize = 32;
 constexpr size_t kFieldName = 0;            // 11 bytes, ends at the first NUL
@@ -46,6 +51,10 @@ constexpr size_t kFieldNameSize = 11;
 constexpr size_t kFieldType = 11;           // 1 byte: 'C', 'N', 'L', ...
 constexpr size_t kFieldWidth = 16;          // 1 byte
 constexpr size_t kFieldDecimals = 17;       // 1 byte
+constexpr size_t kFieldFlags = 18;          // 1 byte, Visual FoxPro only (elsewhere reserved)
+constexpr uint8_t kFieldSystem = 0x01;      //   a system column (_NullFlags), no column of the table's
+constexpr uint8_t kFieldNullable = 0x02;    //   the field has a bit in _NullFlags that says NULL
+constexpr uint8_t kFieldBinary = 0x04;      //   the bytes are binary, never translated
 constexpr uint8_t kDescriptorsEnd = 0x0D;
 constexpr uint8_t kDescriptorsEndLineFeed = 0x0A;
 constexpr uint8_t kEndOfFile = 0x1A;        // after the last record
@@ -68,12 +77,15 @@ struct DbfHeader {
 
 struct DbfField {
   uint8_t bytes[kFieldSize] = {};
+  uint8_t version = kVersionDbase3;  // the table's version byte: it decides what the flags mean
 
   // The name bytes up to the first NUL, untrimmed.
   std::string Name() const;
   uint8_t Type() const { return bytes[kFieldType]; }
   uint8_t Width() const { return bytes[kFieldWidth]; }
   uint8_t Decimals() const { return bytes[kFieldDecimals]; }
+  // The Visual FoxPro flags; none in a table of another version.
+  uint8_t Flags() const { return IsVisualFoxPro(version) ? bytes[kFieldFlags] : 0; }
 };
 
 using FieldList = std::vector<DbfField>;
@@ -91,16 +103,28 @@ enum class FieldKind {
   kCurrency,   // Y width 8: 64-bit integer of ten-thousandths
   kDouble,     // B width 8: IEEE double
   kTimestamp,  // T, @ and =, width 8: Julian day number, then milliseconds since midnight
+  kMemo,       // M: a block of the memo file holding text, by its block number
+  kBinaryMemo, // G, P, W, dBASE IV's B of width 10, a binary M: a memo copied untouched
+  kVarText,    // Visual FoxPro V: text of a length of its own (see _NullFlags)
+  kVarBinary,  // Visual FoxPro Q: binary bytes of a length of their own
+  kSystem,     // Visual FoxPro system column (_NullFlags): no column of the table's
   kOther,      // everything else, and binary letters of another width
 };
 
 // Harbour and FoxPro write the binary types into version-3 tables; they are
-// recognised by letter and width only, so that a dBASE memo field lettered B
-// (10 digits of a block number) stays text.
+// recognised by letter and width only. A memo field holds its block number as
+// 10 characters of text, or (Visual FoxPro, width 4) as a 32-bit integer.
 FieldKind KindOf(const DbfField& field);
 
 // The binary kinds, whose bytes are numbers and never text.
 inline bool IsBinary(FieldKind kind) { return kind >= FieldKind::kInteger && kind <= FieldKind::kTimestamp; }
+inline bool IsMemo(FieldKind kind) { return kind == FieldKind::kMemo || kind == FieldKind::kBinaryMemo; }
+// Whether a field's bytes are text in the table's code page, to translate: not
+// the binary kinds, a memo's 4-byte block number, Q, a system column, or a
+// field flagged binary.
+bool IsText(const DbfField& field);
+// Visual FoxPro: the field may be NULL, by its bit in _NullFlags.
+inline bool IsNullable(const DbfField& field) { return (field.Flags() & kFieldNullable) != 0; }
 
 // Reads up to 32 bytes from the start of the table; a short file is no failure.
 DbfHeader ReadTableHeader(InputFile& table);

@@ -1,5 +1,6 @@
 #include "encoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -73,7 +74,7 @@ bool Blank(const uint8_t* bytes, size_t n) {
 // read go to `log`, when there is one.
 template <class Sink>
 void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPlan& plan, uint8_t* flags, Sink& out,
-                  ValueLog* log) {
+                  ValueLog* log, MemoSink* memos) {
   uint8_t scratch[256];
   if (plan.HasFlags()) flags[0] = record[0] == kRecordDeleted ? kFlagSet : kFlagClear;
   uint32_t column = 0;
@@ -86,9 +87,20 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
     const uint8_t* src = record + f.offset;
     bool empty = false;   // load layout: the value is empty or invalid
     bool unread = false;  // the value could not be read (or is empty)
+    bool quiet = false;   // an empty value that the table says is empty: not for the log
     int64_t number = 0;
     switch (f.kind) {
       case ColumnKind::kVarChar: {
+        if (plan.NullFlag(record, f.length_bit)) {
+          // Visual FoxPro's V and Q: the length in the field's last byte.
+          const uint16_t length = f.width > 0 ? std::min<uint16_t>(src[f.width - 1], f.width - 1) : 0;
+          const uint16_t present = std::min(length, f.present);
+          PutU16(p, length);
+          memcpy(p + kLengthWord, src, present);
+          memset(p + kLengthWord + present, 0, f.text_size - present);
+          p += kLengthWord + f.text_size;
+          break;
+        }
         PutU16(p, f.width);
         p += kLengthWord;
         memcpy(p, src, f.present);
@@ -173,6 +185,21 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
         p += 8;
         break;
       }
+      case ColumnKind::kMemoLength: {
+        uint32_t length = 0;
+        MemoValue memo = MemoValue::kNull;
+        if (memos != nullptr && record[0] != kRecordDeleted && !plan.NullFlag(record, f.null_bit) &&
+            f.present == f.width) {
+          memo = memos->Memo(record_number, static_cast<uint16_t>(column + 1), !f.binary, src, f.width,
+                             &length);
+        }
+        empty = memo != MemoValue::kMemo;
+        unread = memo == MemoValue::kDamaged;
+        quiet = !unread;
+        PutU32(p, length);
+        p += 4;
+        break;
+      }
       case ColumnKind::kFlags:
         memcpy(p, flags, f.text_size);
         p += f.text_size;
@@ -180,8 +207,12 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
       case ColumnKind::kNone:
         break;
     }
+    if (plan.NullFlag(record, f.null_bit)) {
+      empty = true;
+      quiet = true;
+    }
     if (f.flag != 0) flags[f.flag] = empty ? kFlagSet : kFlagClear;
-    unread = unread || empty;
+    unread = (unread || empty) && !quiet;
     // An empty value, or a value that a field holds and the tool could not
     // read: only the second goes to the log.
     if (unread && log != nullptr && !Blank(src, f.present)) {
@@ -194,7 +225,8 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
 }
 
 template <class Sink>
-void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sink, uint64_t first, ValueLog* log) {
+void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sink, uint64_t first, ValueLog* log,
+               MemoSink* memos) {
   const size_t length = plan.RecordLength();
   // Numbers read the same from translated bytes: translation changes only
   // bytes from 0x80 up, into bytes from 0x80 up, which no number holds.
@@ -209,7 +241,7 @@ void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sin
   std::vector<uint8_t> flags(plan.Fields().size() + 1);
   for (size_t i = 0; i < count; ++i) {
     sink.BeginRecord();
-    EncodeRecord(records + i * length, first + i, plan, flags.data(), sink, log);
+    EncodeRecord(records + i * length, first + i, plan, flags.data(), sink, log, memos);
     sink.EndRecord();
   }
 }
@@ -217,18 +249,18 @@ void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sin
 }  // namespace
 
 void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out, uint64_t first,
-                   ValueLog* log) {
+                   ValueLog* log, MemoSink* memos) {
   if (plan.RecordBytes() <= out.Capacity()) {
     RecordSink sink{out, static_cast<size_t>(plan.RecordBytes())};
-    EncodeAll(records, count, plan, sink, first, log);
+    EncodeAll(records, count, plan, sink, first, log, memos);
   } else {
     BufferSink sink{out};  // a record larger than the buffer: field by field
-    EncodeAll(records, count, plan, sink, first, log);
+    EncodeAll(records, count, plan, sink, first, log, memos);
   }
 }
 
 void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out, uint64_t first,
                    ValueLog* log) {
   MemorySink sink{out};
-  EncodeAll(records, count, plan, sink, first, log);
+  EncodeAll(records, count, plan, sink, first, log, nullptr);
 }

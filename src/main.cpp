@@ -71,12 +71,33 @@ int Run(const CommandLine& cl) {
   auto opened = Guarded(cl.table, [&] { return TableFile::Open(cl.table); });
   if (auto* refusal = std::get_if<Refusal>(&opened)) return Refused(out, *refusal);
   TableFile& table = *std::get<0>(opened);
-  const FileId table_id = table.Id();
+  std::vector<FileId> inputs = {table.Id()};
   const TableFile::Stamp stamp = table.CurrentStamp();
   const std::unique_ptr<InputFile> slow = SlowedForTests(table);
 
   auto read = ReadTable::Open(slow ? *slow : table, options);  // header, descriptors, data area set-up
   if (auto* refusal = std::get_if<Refusal>(&read)) return Refused(out, *refusal);
+
+  // A load of a table with memo fields reads its memo file: the one named,
+  // or the one beside the table; without one, only --no-memo goes on.
+  std::unique_ptr<TableFile> memo;
+  std::string memo_name = cl.memo;
+  const bool reads_memos = std::get<ReadTable>(read).ReadsMemos();
+  const bool memos = reads_memos && !cl.no_memo;
+  if (memos) {
+    const uint8_t version = std::get<ReadTable>(read).Version();
+    if (memo_name.empty()) {
+      const std::vector<std::string> names = MemoFileNames(cl.table, version);
+      FileId id;
+      for (const std::string& name : names)
+        if (memo_name.empty() && LookupFile(name, &id)) memo_name = name;
+      if (memo_name.empty()) return Refused(out, {names.front(), msg::kNoMemoFile});
+    }
+    auto memo_opened = Guarded(memo_name, [&] { return TableFile::Open(memo_name); });
+    if (auto* refusal = std::get_if<Refusal>(&memo_opened)) return Refused(out, *refusal);
+    memo = std::move(std::get<0>(memo_opened));
+    inputs.push_back(memo->Id());
+  }
 
   // A load names the data file by its absolute path: the server resolves a
   // relative name against its own folder, not the user's. The script is code
@@ -86,27 +107,47 @@ int Run(const CommandLine& cl) {
   if (!Cp866FromUtf8Strictly(NameAsUtf8(data_name), &script_data_name)) {
     return Refused(out, {cl.data, msg::kDataNameNotCp866});
   }
-  if (layout != Layout::kPacked && Utf8Size(script_data_name) > kMaxExternalFileName) {
+  const std::string longest_name = script_data_name + (memos ? kMemoPiecesSuffix : "");
+  if (layout != Layout::kPacked && Utf8Size(longest_name) > kMaxExternalFileName) {
     return Refused(out, {cl.data, msg::kDataNameTooLong});
   }
 
-  auto data = Guarded(cl.data, [&] { return CreateOutput(cl.data, msg::kNoDataName, table_id); });
+  auto data = Guarded(cl.data, [&] { return CreateOutput(cl.data, msg::kNoDataName, inputs); });
   if (auto* refusal = std::get_if<Refusal>(&data)) return Refused(out, *refusal);
   OutputTarget& data_file = *std::get<0>(data);
+  // The memo pieces: a file beside the data file, named after it.
+  std::unique_ptr<OutputTarget> pieces;
+  if (memos) {
+    if (!data_file.Id().regular) return Refused(out, {cl.data, msg::kPiecesNeedAFile});
+    const std::string pieces_name = cl.data + kMemoPiecesSuffix;
+    auto opened_pieces =
+        Guarded(pieces_name, [&] { return CreateOutput(pieces_name, msg::kNoDataName, inputs, {&data_file}); });
+    if (auto* refusal = std::get_if<Refusal>(&opened_pieces)) return Refused(out, *refusal);
+    pieces = std::move(std::get<0>(opened_pieces));
+  }
+  // The outputs made so far, which a later one must not be.
+  std::vector<const OutputTarget*> outputs_made = {&data_file};
+  if (pieces) outputs_made.push_back(pieces.get());
+  const TableFile::Stamp memo_stamp = memo ? memo->CurrentStamp() : TableFile::Stamp{};
 
-  const ConvertedTable converted =
-      std::get<ReadTable>(std::move(read)).WriteData(data_file, cl.threads != 0 ? cl.threads : UsableCores());
+  std::optional<MemoFiles> memo_files;
+  if (memo) memo_files.emplace(MemoFiles{*memo, FormatOf(memo_name, std::get<ReadTable>(read).Version()), *pieces});
+  const ConvertedTable converted = std::get<ReadTable>(std::move(read))
+                                       .WriteData(data_file, cl.threads != 0 ? cl.threads : UsableCores(),
+                                                  memo_files ? &*memo_files : nullptr);
   // The table must be as it was when the run began: records read from a table
-  // that changed under the run may be a mix of two tables.
+  // that changed under the run may be a mix of two tables. So must its memos.
   if (!(table.CurrentStamp() == stamp)) throw Failure(msg::kTableChanged);
+  if (memo && !(memo->CurrentStamp() == memo_stamp)) throw Failure(msg::kTableChanged);
   table.Close();
+  if (memo) memo->Close();
 
   // The report file, when asked for, says what the run could not carry; it
   // is written even when --strict refuses the run for it.
   std::unique_ptr<OutputTarget> report;
   auto write_report = [&](const std::vector<const OutputTarget*>& others) -> std::optional<Refusal> {
     if (cl.report.empty()) return std::nullopt;
-    auto made = Guarded(cl.report, [&] { return CreateOutput(cl.report, msg::kNoDataName, table_id, others); });
+    auto made = Guarded(cl.report, [&] { return CreateOutput(cl.report, msg::kNoDataName, inputs, others); });
     if (auto* refusal = std::get_if<Refusal>(&made)) return *refusal;
     report = std::move(std::get<0>(made));
     const std::string json = ReportJson(converted, NameAsUtf8(cl.table));
@@ -115,33 +156,37 @@ int Run(const CommandLine& cl) {
   };
   if (cl.strict) {
     if (std::optional<std::string> first = StrictRefusal(converted)) {
-      if (std::optional<Refusal> refusal = write_report({&data_file})) return Refused(out, *refusal);
-      if (report) CommitOutputs({report.get()}, table_id);
+      if (std::optional<Refusal> refusal = write_report(outputs_made)) return Refused(out, *refusal);
+      if (report) CommitOutputs({report.get()}, inputs);
       return Refused(out, {std::nullopt, *first});
     }
   }
 
   // Without a script name the data file alone is the run's output.
   if (Trim(cl.script).empty()) {
-    if (std::optional<Refusal> refusal = write_report({&data_file})) return Refused(out, *refusal);
+    if (std::optional<Refusal> refusal = write_report(outputs_made)) return Refused(out, *refusal);
     std::vector<OutputTarget*> outputs = {&data_file};
+    if (pieces) outputs.push_back(pieces.get());
     if (report) outputs.push_back(report.get());
-    CommitOutputs(outputs, table_id);
+    CommitOutputs(outputs, inputs);
     return Refused(out, {cl.script, msg::kNoScriptName});
   }
-  auto script = Guarded(cl.script, [&] { return CreateOutput(cl.script, msg::kNoScriptName, table_id, {&data_file}); });
+  auto script = Guarded(cl.script, [&] { return CreateOutput(cl.script, msg::kNoScriptName, inputs, outputs_made); });
   if (auto* refusal = std::get_if<Refusal>(&script)) return Refused(out, *refusal);
   OutputTarget& script_file = *std::get<0>(script);
   converted.WriteScript(script_file, script_data_name);
-  if (std::optional<Refusal> refusal = write_report({&data_file, &script_file})) return Refused(out, *refusal);
-  // The data file and its script (and the report) take their names together,
-  // or none does.
+  outputs_made.push_back(&script_file);
+  if (std::optional<Refusal> refusal = write_report(outputs_made)) return Refused(out, *refusal);
+  // The data file, its memo pieces and its script (and the report) take their
+  // names together, or none does.
   std::vector<OutputTarget*> outputs = {&data_file, &script_file};
+  if (pieces) outputs.push_back(pieces.get());
   if (report) outputs.push_back(report.get());
-  CommitOutputs(outputs, table_id);
+  CommitOutputs(outputs, inputs);
 
   // The server that loads the data file runs as a user of its own.
   if (layout == Layout::kLoad && !OthersCanRead(cl.data)) Console(2).Text(msg::kDataNotReadable).EndLine();
+  if (reads_memos && !memos) Console(2).Text(msg::kMemosLeftOut).EndLine();
   out.Text(msg::kDone).EndLine();
   // After the final line: what the aligned and load layouts could not carry.
   if (layout != Layout::kPacked) {

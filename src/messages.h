@@ -28,6 +28,9 @@ inline constexpr char kDataNameTooLong[] = "Имя файла данных дл�
 inline constexpr char kDataNameNotCp866[] =
     "Имя файла данных не записать в кодовой странице 866, в которой сервер читает запрос.";
 inline constexpr char kTableChanged[] = "The table changed during the run";
+inline constexpr char kNoMemoFile[] = "Memo-файл не найден (--memo ФАЙЛ укажет его, --no-memo загрузит без memo-полей).";
+inline constexpr char kMemosLeftOut[] = "! Memo-поля не перенесены (--no-memo): в таблице они NULL.";
+inline constexpr char kPiecesNeedAFile[] = "Файл данных с memo-полями должен быть обычным файлом: рядом с ним пишется файл .memo.";
 inline constexpr char kDataNotReadable[] =
     "! Файл данных не читается другими пользователями: сервер, работающий от имени другого пользователя, его не прочтет.";
 

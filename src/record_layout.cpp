@@ -18,7 +18,8 @@ uint32_t EncodedSize(const ColumnType& column) {
     case ColumnKind::kBoolean: return 2;
     case ColumnKind::kInt32:
     case ColumnKind::kInteger:
-    case ColumnKind::kDate: return 4;
+    case ColumnKind::kDate:
+    case ColumnKind::kMemoLength: return 4;
     case ColumnKind::kInt64:
     case ColumnKind::kBigInt:
     case ColumnKind::kCurrency:
@@ -53,9 +54,16 @@ ColumnType ColumnOf(const DbfField& field, Layout layout) {
       default: return {ColumnKind::kVarChar, width};  // binary types too, copied untranslated
     }
   }
-  // The aligned and load layouts declare every field.
+  // The aligned and load layouts declare every field but a system column.
   const bool load = layout == Layout::kLoad;
   switch (kind) {
+    case FieldKind::kSystem: return {ColumnKind::kNone, 0};
+    case FieldKind::kMemo:
+    case FieldKind::kBinaryMemo:
+      // A load brings the memo itself; the aligned layout its block number.
+      if (load) return {ColumnKind::kMemoLength, 0, kind == FieldKind::kBinaryMemo};
+      if (width == 4) return {ColumnKind::kInteger, 0};
+      break;
     case FieldKind::kNumber:
     case FieldKind::kFloat:
       // The server's NUMERIC takes 1 to 18 digits with no more decimals than
@@ -79,7 +87,7 @@ ColumnType ColumnOf(const DbfField& field, Layout layout) {
       return load ? ColumnType{ColumnKind::kTimestampBinary, 0} : ColumnType{ColumnKind::kTimestamp, kTimestampTextSize};
     default: break;
   }
-  return {ColumnKind::kVarChar, std::max<uint16_t>(width, 1)};  // VarChar(0) can't be declared
+  return {ColumnKind::kVarChar, std::max<uint16_t>(width, 1), !IsText(field)};  // VarChar(0) can't be declared
 }
 
 std::vector<Column> Columns(const FieldList& fields, Layout layout) {
@@ -102,10 +110,30 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
   std::vector<uint64_t> starts(fields.size() + 1, 1);
   for (size_t i = 0; i < fields.size(); ++i) starts[i + 1] = starts[i] + fields[i].Width();
   auto clamp = [&](uint64_t at) { return static_cast<uint32_t>(std::min<uint64_t>(at, record_length)); };
+  // Visual FoxPro's _NullFlags: a V or Q field has a bit that says its length
+  // is in its last byte, then a nullable field a bit that says NULL, in field
+  // order from bit 0 of the first byte. Only the load reads NULL.
+  std::vector<int16_t> length_bits(fields.size(), -1), null_bits(fields.size(), -1);
+  int16_t bit = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldKind kind = KindOf(fields[i]);
+    if (kind == FieldKind::kSystem) {
+      if (null_flags_bytes_ == 0 && fields[i].Type() == '0') {
+        null_flags_offset_ = clamp(starts[i]);
+        null_flags_bytes_ = static_cast<uint16_t>(clamp(starts[i + 1]) - null_flags_offset_);
+      }
+      continue;
+    }
+    if (kind == FieldKind::kVarText || kind == FieldKind::kVarBinary) length_bits[i] = bit++;
+    if (IsNullable(fields[i])) null_bits[i] = bit++;
+  }
   for (const Column& column : columns) {
     FieldPlan plan{};
+    plan.length_bit = -1;
+    plan.null_bit = -1;
     plan.kind = column.type.kind;
     plan.text_size = column.type.size;
+    plan.binary = column.type.octets;
     if (column.field != kNoField) {
       const DbfField& field = fields[column.field];
       plan.decimals = field.Decimals();
@@ -114,6 +142,8 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
       plan.present = static_cast<uint16_t>(std::min<uint64_t>(record_length - plan.offset, plan.width));
       plan.scaled = layout != Layout::kPacked && plan.kind >= ColumnKind::kInt16 && plan.kind <= ColumnKind::kInt64;
       plan.flag = layout == Layout::kLoad ? static_cast<uint16_t>(fields_.size() + 1) : 0;
+      plan.length_bit = length_bits[column.field];
+      if (layout == Layout::kLoad) plan.null_bit = null_bits[column.field];
       ++field_columns_;
     } else {
       has_flags_ = true;
@@ -125,7 +155,7 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
     // Everything but the binary fields is translated.
     uint32_t pos = 0;
     for (size_t i = 0; i < fields.size(); ++i) {
-      if (!IsBinary(KindOf(fields[i]))) continue;
+      if (IsText(fields[i])) continue;
       const uint32_t begin = clamp(starts[i]);
       if (begin > pos) spans_.push_back({pos, begin});
       pos = std::max(pos, clamp(starts[i + 1]));

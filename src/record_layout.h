@@ -9,7 +9,9 @@
 // - Packed layout (the default): C and every type but N and L as a 16-bit
 //   width and the width's bytes; N up to width 4 as 16 bits, wider as 32
 //   bits; L: nothing. Columns follow each other with no gaps.
-// - Aligned and load layouts: every field a column, at the offset the
+// - Aligned and load layouts: every field a column (not Visual FoxPro's
+//   system column, _NullFlags, whose bits say which values are NULL and which
+//   V and Q values have their length in their last byte), at the offset the
 //   server's in-memory record image gives it (behind its null-flag area, at a
 //   multiple of the column's alignment, zero bytes in the gaps); a record of
 //   the file runs from the first column to the end of the last.
@@ -50,12 +52,14 @@ enum class ColumnKind : uint8_t {
   kDate,        // D: DATE, the day number since 1858-11-17
   kBoolean,     // L: SMALLINT 1 or 0
   kTimestampBinary,  // T, @, =: TIMESTAMP, the day number and ten-thousandths of a second
+  kMemoLength,  // a memo: INTEGER, its length in bytes; the text comes in the memo pieces
   kFlags,       // CHAR(1 + columns) CHARACTER SET OCTETS: the record's flags, last
 };
 
 struct ColumnType {
   ColumnKind kind = ColumnKind::kNone;
-  uint16_t size = 0;  // kVarChar, kTimestamp: the declared length; kFlags: the bytes
+  uint16_t size = 0;    // kVarChar, kTimestamp: the declared length; kFlags: the bytes
+  bool octets = false;  // kVarChar, kMemoLength: binary bytes (CHARACTER SET OCTETS, a binary BLOB)
 };
 
 // The length word in front of a VarChar's bytes.
@@ -66,6 +70,21 @@ constexpr size_t kLengthWord = 2;
 constexpr char kFlagsColumnName[] = "DBFEXT$EMPTY";
 constexpr uint8_t kFlagSet = 1;
 constexpr uint8_t kFlagClear = 0;
+
+// The load's memo pieces file, named the data file's name and
+// kMemoPiecesSuffix: the memos of the records not marked deleted, in record
+// order and column order, each cut into pieces of up to kMemoPieceBytes, a
+// record a piece: the record's number from 1 (BIGINT), the column from 1
+// (SMALLINT), the piece (VARCHAR(kMemoPieceBytes) CHARACTER SET OCTETS: its
+// length word, its bytes, zero bytes after them). An empty memo has no piece.
+// The offsets are the server's record image behind its 4-byte null-flag area.
+constexpr char kMemoPiecesSuffix[] = ".memo";
+constexpr uint16_t kMemoPieceBytes = 1024;
+constexpr size_t kPieceRecordAt = 0;  // 8 bytes
+constexpr size_t kPieceColumnAt = 8;  // 2 bytes
+constexpr size_t kPieceLengthAt = 10;  // 2 bytes, then the piece's bytes
+constexpr size_t kPieceBytesAt = kPieceLengthAt + kLengthWord;
+constexpr size_t kPieceRecordBytes = kPieceBytesAt + kMemoPieceBytes;
 
 ColumnType ColumnOf(const DbfField& field, Layout layout);
 
@@ -95,8 +114,11 @@ struct FieldPlan {
   uint16_t text_size;  // kVarChar: bytes after the length word
   uint32_t offset;     // where the field starts in the record (within it)
   bool scaled;         // N field read as a decimal and scaled (aligned layout)
+  bool binary;         // kMemoLength: a binary memo, copied untouched
   uint16_t flag;       // load layout: the flag byte of this column (0: none)
   uint32_t out_bytes;  // gap + encoding
+  int16_t length_bit;  // V and Q: the _NullFlags bit that says the length is in the last byte (-1: none)
+  int16_t null_bit;    // a nullable field's _NullFlags bit that says NULL (-1: none)
 };
 
 class RecordPlan {
@@ -113,6 +135,15 @@ class RecordPlan {
   uint64_t ImageBytes() const { return image_bytes_; }
   // The columns that hold a field (the load layout's flags not counted).
   size_t FieldColumns() const { return field_columns_; }
+  // Visual FoxPro: where the record's _NullFlags bytes are, and how many of
+  // them lie inside the record (0: no such column).
+  uint32_t NullFlagsOffset() const { return null_flags_offset_; }
+  uint16_t NullFlagsBytes() const { return null_flags_bytes_; }
+  // Whether `bit` of the record's _NullFlags is set (false past its bytes).
+  bool NullFlag(const uint8_t* record, int16_t bit) const {
+    return bit >= 0 && static_cast<unsigned>(bit) / 8 < null_flags_bytes_ &&
+           ((record[null_flags_offset_ + bit / 8] >> (bit % 8)) & 1) != 0;
+  }
   // The byte ranges of a record to translate from code page 866: none for a
   // Windows-1251 table, the whole record when it holds no binary field.
   struct Span {
@@ -128,6 +159,8 @@ class RecordPlan {
   bool has_flags_ = false;
   size_t field_columns_ = 0;
   size_t max_field_bytes_ = 0;
+  uint32_t null_flags_offset_ = 0;
+  uint16_t null_flags_bytes_ = 0;
   std::vector<Span> spans_;
 
   // Places a column at the end of the record (aligned for the server's image).

@@ -15,6 +15,7 @@ constexpr uint16_t kPaddedNameLength = 13;
 // A load's external table: the permanent table's name and this suffix. The
 // server's names have at most 31 characters, so the name has at most 27.
 constexpr char kExternalSuffix[] = "_EXT";
+constexpr char kPiecesSuffix[] = "_MEM";  // the memo pieces' external table: as long as _EXT
 constexpr size_t kMaxServerName = 31;  // bytes, in UTF-8
 constexpr size_t kMaxLoadTableName = kMaxServerName - (sizeof kExternalSuffix - 1);
 
@@ -28,11 +29,14 @@ std::string Doubled(const std::string& s, char quote) {
 }
 
 std::string TypeText(const DbfField& field, const ColumnType& column, Layout layout) {
-  const std::string charset = layout != Layout::kPacked ? " CHARACTER SET WIN1251" : "";
+  const std::string charset = layout == Layout::kPacked ? ""
+                              : column.octets           ? " CHARACTER SET OCTETS"
+                                                        : " CHARACTER SET WIN1251";
   switch (column.kind) {
     case ColumnKind::kVarChar:
     case ColumnKind::kTimestamp: return " VarChar(" + std::to_string(column.size) + ")" + charset;
-    case ColumnKind::kInteger: return " INTEGER";
+    case ColumnKind::kInteger:
+    case ColumnKind::kMemoLength: return " INTEGER";
     case ColumnKind::kBigInt: return " BIGINT";
     case ColumnKind::kCurrency: return " NUMERIC(18,4)";
     case ColumnKind::kDouble:
@@ -49,7 +53,10 @@ std::string TypeText(const DbfField& field, const ColumnType& column, Layout lay
 // The type of a column of the load's permanent table.
 std::string PermanentType(const DbfField& field, const ColumnType& column) {
   switch (column.kind) {
-    case ColumnKind::kVarChar: return "VARCHAR(" + std::to_string(column.size) + ") CHARACTER SET WIN1251";
+    case ColumnKind::kVarChar:
+      return "VARCHAR(" + std::to_string(column.size) + ") CHARACTER SET " + (column.octets ? "OCTETS" : "WIN1251");
+    case ColumnKind::kMemoLength:
+      return column.octets ? "BLOB SUB_TYPE BINARY" : "BLOB SUB_TYPE TEXT CHARACTER SET WIN1251";
     case ColumnKind::kInt16:
     case ColumnKind::kInt32:
     case ColumnKind::kInt64:
@@ -193,26 +200,38 @@ std::string Marked(const std::string& name, const char* mark) {
 }  // namespace
 
 std::string LoadScript(const FieldList& fields, const std::string& data_path, const std::string& name,
-                       uint64_t records, CodePage names_in) {
+                       uint64_t records, CodePage names_in, const std::string& pieces_path) {
   // Quoted, so that names the server reserves (SECOND, USER, ...) are names
   // too; in capitals, so that the table is named as if unquoted.
   std::string upper = name;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   const std::string staging_name = upper + kExternalSuffix;
+  const std::string pieces_name = upper + kPiecesSuffix;
   const std::string table = Quoted(upper);
   const std::string staging = Quoted(staging_name);
+  const std::string pieces = Quoted(pieces_name);
+  const bool memos = !pieces_path.empty();
   const std::string nl = kLineEnd;
   const std::string commit = "COMMIT;" + nl;
   const std::string count = std::to_string(records);
   const std::string declare_n = "  DECLARE n BIGINT;" + nl + "  DECLARE stop DATE;" + nl;
 
+  // A staging table of a run that failed goes; a table of that name that is
+  // no staging table stops the script.
+  auto drop_staging = [&](const std::string& staging_table) {
+    return "  IF (" + Exists(staging_table) + ") THEN" + nl + "  BEGIN" + nl +
+           "    IF (NOT " + Marked(staging_table, kStagingMark) + ") THEN" + nl +
+           "      " + Stop(Literal("dbfext: table " + staging_table + " is no staging table of a load, nothing changed")) + nl +
+           "    EXECUTE STATEMENT " + Literal("DROP TABLE " + Quoted(staging_table)) + ";" + nl +
+           "  END" + nl;
+  };
   // DDL is committed by the script's own COMMITs, so that the rows and the
   // end of the pending mark are committed together.
   std::string text = "SET AUTODDL OFF;" + nl;
   // 1. Nothing is changed unless the table is new, or is this load's own
-  //    table left empty by a run that failed; a staging table of such a run
-  //    goes.
+  //    table left empty by a run that failed; the staging tables of such a
+  //    run go.
   text += Block(declare_n,
                 "  IF (" + Exists(upper) + ") THEN" + nl + "  BEGIN" + nl +
                 "    IF (NOT " + Marked(upper, kPendingMark) + ") THEN" + nl +
@@ -220,21 +239,25 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
                 "    EXECUTE STATEMENT " + Literal("SELECT COUNT(*) FROM " + table) + " INTO n;" + nl +
                 "    IF (n > 0) THEN" + nl +
                 "      " + Stop(Literal("dbfext: table " + upper + " holds rows already, nothing changed")) + nl +
-                "  END" + nl +
-                "  IF (" + Exists(staging_name) + ") THEN" + nl + "  BEGIN" + nl +
-                "    IF (NOT " + Marked(staging_name, kStagingMark) + ") THEN" + nl +
-                "      " + Stop(Literal("dbfext: table " + staging_name + " is no staging table of a load, nothing changed")) + nl +
-                "    EXECUTE STATEMENT " + Literal("DROP TABLE " + staging) + ";" + nl +
-                "  END" + nl);
+                "  END" + nl + drop_staging(staging_name) + (memos ? drop_staging(pieces_name) : ""));
   text += commit;
-  // 2. The staging table over the data file.
+  // 2. The staging table over the data file, and the one over the memo
+  //    pieces.
   text += ExternalTable(fields, data_path, Layout::kLoad, staging, names_in) + nl;
-  text += "COMMENT ON TABLE " + staging + " IS " + Literal(kStagingMark) + ";" + nl + commit;
+  text += "COMMENT ON TABLE " + staging + " IS " + Literal(kStagingMark) + ";" + nl;
+  if (memos) {
+    text += "Create table " + pieces + nl + "External File '" + Doubled(pieces_path, '\'') + "' (" + nl +
+            ColumnLine("REC", " BIGINT") + "," + nl + ColumnLine("COL", " SMALLINT") + "," + nl +
+            ColumnLine("PIECE", " VARCHAR(" + std::to_string(kMemoPieceBytes) + ") CHARACTER SET OCTETS") + nl +
+            ");" + nl;
+    text += "COMMENT ON TABLE " + pieces + " IS " + Literal(kStagingMark) + ";" + nl;
+  }
+  text += commit;
 
   // 3. The permanent table, marked pending until its rows are in.
   const std::vector<std::string> names = ColumnNames(fields, Layout::kLoad, names_in);
   std::string create = "CREATE TABLE " + table + " (" + nl;
-  std::string columns, values;
+  std::string columns, values, variables, into, memo_reads;
   size_t i = 0;
   for (const Column& stored : Columns(fields, Layout::kLoad)) {
     if (stored.field == kNoField) continue;  // the flags stay in the staging table
@@ -242,23 +265,59 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
     const ColumnType column = stored.type;
     const std::string& column_name = names[i];
     const uint16_t flag = static_cast<uint16_t>(++i);
+    const std::string v = "v" + std::to_string(i);
     if (i > 1) {
       create += "," + nl;
       columns += ", ";
       values += "," + nl;
+      into += ", ";
     }
     create += ColumnLine(column_name, " " + PermanentType(field, column));
     columns += Quoted(column_name);
+    variables += "  DECLARE " + v + " " + PermanentType(field, column) + ";" + nl;
+    const FieldKind kind = KindOf(field);
+    std::string value;
     switch (column.kind) {
-      case ColumnKind::kVarChar: values += "    TRIM(TRAILING FROM " + Quoted(column_name) + ")"; break;
+      case ColumnKind::kVarChar:
+        // Text without its padding; V and Q values have lengths of their own.
+        value = kind == FieldKind::kVarText || column.octets ? Quoted(column_name)
+                                                             : "TRIM(TRAILING FROM " + Quoted(column_name) + ")";
+        break;
       case ColumnKind::kInteger:
       case ColumnKind::kBigInt:
-      case ColumnKind::kCurrency: values += "    " + Quoted(column_name); break;
+      case ColumnKind::kCurrency: value = Quoted(column_name); break;
       case ColumnKind::kBoolean:
-        values += "    CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL WHEN " + Quoted(column_name) +
-                  " = 1 THEN TRUE ELSE FALSE END";
+        value = "CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL WHEN " + Quoted(column_name) +
+                " = 1 THEN TRUE ELSE FALSE END";
         break;
-      default: values += "    CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL ELSE " + Quoted(column_name) + " END";
+      case ColumnKind::kMemoLength: value = memos ? Quoted(column_name) : "NULL"; break;
+      default: value = "CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL ELSE " + Quoted(column_name) + " END";
+    }
+    // A Visual FoxPro field that says it is NULL is NULL, whatever its kind.
+    const bool flagged = value.compare(0, 5, "CASE ") == 0 || value == "NULL";
+    if (IsNullable(field) && !flagged) value = "CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL ELSE " + value + " END";
+    if (column.kind == ColumnKind::kMemoLength && memos) {
+      // The memo: its length and whether it is empty from the staging table,
+      // its bytes from its pieces, which follow in record and column order.
+      const std::string l = "l" + std::to_string(i), e = "e" + std::to_string(i);
+      variables += "  DECLARE " + l + " INTEGER;" + nl + "  DECLARE " + e + " SMALLINT;" + nl;
+      values += "    " + Quoted(column_name) + "," + nl + "    CASE WHEN " + FlagIs(flag, "X'01'") + " THEN 1 ELSE 0 END";
+      into += l + ", " + e;
+      memo_reads += "      " + v + " = NULL;" + nl + "      IF (" + e + " = 0) THEN" + nl + "      BEGIN" + nl +
+                    "        " + v + " = '';" + nl +
+                    "        WHILE (more = 1 AND pr = r AND pc = " + std::to_string(i) + ") DO" + nl +
+                    "        BEGIN" + nl +
+                    "          " + v + " = " + v + " || piece;" + nl +
+                    "          FETCH pieces INTO pr, pc, piece;" + nl +
+                    "          more = ROW_COUNT;" + nl +
+                    "        END" + nl +
+                    "        IF (OCTET_LENGTH(" + v + ") <> " + l + ") THEN" + nl +
+                    "          " + Stop(Literal("dbfext: " + upper + ": memo pieces of record ") + " || r || " +
+                                        Literal(" do not match, nothing loaded")) + nl +
+                    "      END" + nl;
+    } else {
+      values += "    " + value;
+      into += v;
     }
   }
   create += nl + ")";
@@ -271,17 +330,41 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
   // 4. The rows, in one statement with the check of their number and the end
   //    of the pending mark: a load that would bring fewer or more rows than
   //    the tool wrote (a data file the server cannot read whole) brings none.
-  text += Block(declare_n,
-                "  INSERT INTO " + table + " (" + columns + ")" + nl + "  SELECT" + nl + values + nl +
-                "  FROM " + staging + nl + "  WHERE " + FlagIs(0, "X'00'") + ";" + nl +
-                "  n = ROW_COUNT;" + nl +
-                "  IF (n <> " + count + ") THEN" + nl +
-                "    " + Stop(Literal("dbfext: " + upper + ": server read ") + " || n || " +
-                              Literal(" of " + count + " records, nothing loaded")) + nl +
-                "  EXECUTE STATEMENT " + Literal("COMMENT ON TABLE " + table + " IS NULL") + ";" + nl);
+  const std::string check_count =
+      "  IF (n <> " + count + ") THEN" + nl + "    " +
+      Stop(Literal("dbfext: " + upper + ": server read ") + " || n || " + Literal(" of " + count + " records, nothing loaded")) +
+      nl + "  EXECUTE STATEMENT " + Literal("COMMENT ON TABLE " + table + " IS NULL") + ";" + nl;
+  if (!memos) {
+    text += Block(declare_n, "  INSERT INTO " + table + " (" + columns + ")" + nl + "  SELECT" + nl + values + nl +
+                                 "  FROM " + staging + nl + "  WHERE " + FlagIs(0, "X'00'") + ";" + nl +
+                                 "  n = ROW_COUNT;" + nl + check_count);
+  } else {
+    // External tables have no indexes: a row at a time, in file order, with
+    // a cursor over the pieces, which are in the same order, beside it. Each
+    // memo is put together from its pieces and checked against its length.
+    std::string values_list;
+    for (size_t k = 1; k <= i; ++k) values_list += (k > 1 ? ", :v" : ":v") + std::to_string(k);
+    text += Block("  DECLARE n BIGINT = 0;" + nl + "  DECLARE r BIGINT = 0;" + nl + "  DECLARE stop DATE;" + nl +
+                      "  DECLARE deleted SMALLINT;" + nl + variables + "  DECLARE pr BIGINT;" + nl +
+                      "  DECLARE pc SMALLINT;" + nl + "  DECLARE piece VARCHAR(" + std::to_string(kMemoPieceBytes) +
+                      ") CHARACTER SET OCTETS;" + nl + "  DECLARE more SMALLINT;" + nl +
+                      "  DECLARE pieces CURSOR FOR (SELECT \"REC\", \"COL\", \"PIECE\" FROM " + pieces + ");" + nl,
+                  "  OPEN pieces;" + nl + "  FETCH pieces INTO pr, pc, piece;" + nl + "  more = ROW_COUNT;" + nl +
+                      "  FOR SELECT" + nl + "    CASE WHEN " + FlagIs(0, "X'01'") + " THEN 1 ELSE 0 END," + nl +
+                      values + nl + "  FROM " + staging + nl + "  INTO deleted, " + into + " DO" + nl + "  BEGIN" + nl +
+                      "    r = r + 1;" + nl + "    IF (deleted = 0) THEN" + nl + "    BEGIN" + nl + memo_reads +
+                      "      INSERT INTO " + table + " (" + columns + ") VALUES (" + values_list + ");" + nl +
+                      "      n = n + 1;" + nl + "    END" + nl + "  END" + nl + "  CLOSE pieces;" + nl +
+                      "  IF (more = 1) THEN" + nl + "    " +
+                      Stop(Literal("dbfext: " + upper + ": memo pieces of record ") + " || pr || " +
+                           Literal(" left over, nothing loaded")) +
+                      nl + check_count);
+  }
   text += commit;
-  // 5. The staging table goes.
-  text += "DROP TABLE " + staging + ";" + nl + commit;
+  // 5. The staging tables go.
+  text += "DROP TABLE " + staging + ";" + nl;
+  if (memos) text += "DROP TABLE " + pieces + ";" + nl;
+  text += commit;
   return text;
 }
 

@@ -45,8 +45,13 @@ bool IsLoadTableName(const std::string& name);
 // it stops, changing nothing, when NAME exists and is not its own table left
 // empty by a failed run; it removes its own staging table of such a run; and
 // it inserts nothing unless the server reads exactly `records` rows.
+//
+// A table with memo fields: with `pieces_path` (the memo pieces file, see
+// record_layout.h) a second staging table NAME_MEM over it, and the INSERT a
+// row at a time, each memo put together from its pieces and checked against
+// its length; without it, every memo column is NULL.
 std::string LoadScript(const FieldList& fields, const std::string& data_path, const std::string& table,
-                       uint64_t records, CodePage names_in = CodePage::k866);
+                       uint64_t records, CodePage names_in = CodePage::k866, const std::string& pieces_path = "");
 
 // S followed by copies of C up to length L; S itself when it is that long already.
 std::string PadRight(const std::string& s, char c, uint16_t length);

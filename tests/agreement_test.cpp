@@ -57,7 +57,7 @@ TEST(DataAndScriptAgree, OverRandomTables) {
       size_t column = 0;
       for (auto [type, width] : fields) {
         if (layout == Layout::kPacked && type == 'L') continue;
-        const bool binary = IsBinary(KindOf(MakeField("", type, static_cast<uint8_t>(width))));
+        const bool binary = !IsText(MakeField("", type, static_cast<uint8_t>(width)));
         if (columns[column].text && records > 0 && !binary) {
           const auto* p = reinterpret_cast<const uint8_t*>(data.bytes.data()) + walk.offsets[column];
           EXPECT_EQ(GetU16(p), width) << "column " << column;

@@ -57,13 +57,16 @@ TEST(Conversion, RefusalsCarryTheirLine) {
   const Case cases[] = {
       {"an empty file", "", Layout::kPacked, msg::kNotDbf},
       {"version 4", SetByte(valid, kHeaderVersion, 4), Layout::kPacked, msg::kNotSupported},
-      // Tables laid out as version 3 is: the aligned layout reads them, a memo
-      // field as its block number; the packed layout and the load do not.
+      // Tables laid out as version 3 is: the aligned layout and the load read
+      // them; the packed layout does not.
       {"version 0x83, aligned", SetByte(valid, kHeaderVersion, 0x83), Layout::kAligned, nullptr},
       {"version 0xF5, aligned", SetByte(valid, kHeaderVersion, 0xF5), Layout::kAligned, nullptr},
       {"version 0x8B, packed", SetByte(valid, kHeaderVersion, 0x8B), Layout::kPacked, msg::kNotDbf},
-      {"version 0x83, load", SetByte(valid, kHeaderVersion, 0x83), Layout::kLoad, msg::kNotDbf},
-      {"version 0x30 (Visual FoxPro), aligned", SetByte(valid, kHeaderVersion, 0x30), Layout::kAligned, msg::kNotDbf},
+      {"version 0x30, packed", SetByte(valid, kHeaderVersion, 0x30), Layout::kPacked, msg::kNotDbf},
+      {"version 0x83, load", SetByte(valid, kHeaderVersion, 0x83), Layout::kLoad, nullptr},
+      {"version 0x30 (Visual FoxPro), aligned", SetByte(valid, kHeaderVersion, 0x30), Layout::kAligned, nullptr},
+      {"version 0x32 (Visual FoxPro), load", SetByte(valid, kHeaderVersion, 0x32), Layout::kLoad, nullptr},
+      {"version 0x8C (dBASE 7), load", SetByte(valid, kHeaderVersion, 0x8C), Layout::kLoad, msg::kNotDbf},
       {"version 4, aligned", SetByte(valid, kHeaderVersion, 4), Layout::kAligned, msg::kNotSupported},
       {"cut inside the descriptors", Cut(valid, 40), Layout::kPacked, msg::kNotDbf},
       {"no fields", TableBuilder().Build(), Layout::kAligned, msg::kNoColumns},

@@ -135,23 +135,46 @@ TEST(ReadFieldDescriptors, LineFeedEndsTheDescriptorsToo) {
   EXPECT_EQ(d.offset, 97u);
 }
 
-TEST(KindOf, LetterAndWidth) {
+// What a field holds, and whether its bytes are text to translate, by its
+// letter and width, and in a Visual FoxPro table (0x30) by its flags too.
+TEST(KindOf, LetterWidthAndFlags) {
   struct Case {
     char type;
     uint8_t width;
+    uint8_t flags;
+    uint8_t version;
     FieldKind kind;
+    bool text;
   };
+  constexpr uint8_t v3 = kVersionDbase3, vfp = 0x30;
   const Case cases[] = {
-      {'C', 10, FieldKind::kCharacter}, {'N', 5, FieldKind::kNumber},    {'F', 20, FieldKind::kFloat},
-      {'L', 1, FieldKind::kLogical},    {'D', 8, FieldKind::kDate},      {'I', 4, FieldKind::kInteger},
-      {'+', 4, FieldKind::kInteger},    {'^', 8, FieldKind::kBigInt},    {'Y', 8, FieldKind::kCurrency},
-      {'B', 8, FieldKind::kDouble},     {'T', 8, FieldKind::kTimestamp}, {'@', 8, FieldKind::kTimestamp},
-      {'=', 8, FieldKind::kTimestamp},  {'B', 10, FieldKind::kOther},    {'I', 8, FieldKind::kOther},
-      {'T', 4, FieldKind::kOther},      {'M', 10, FieldKind::kOther},    {'c', 5, FieldKind::kOther},
+      {'C', 10, 0, v3, FieldKind::kCharacter, true},   {'N', 5, 0, v3, FieldKind::kNumber, true},
+      {'F', 20, 0, v3, FieldKind::kFloat, true},       {'L', 1, 0, v3, FieldKind::kLogical, true},
+      {'D', 8, 0, v3, FieldKind::kDate, true},         {'I', 4, 0, v3, FieldKind::kInteger, false},
+      {'+', 4, 0, v3, FieldKind::kInteger, false},     {'^', 8, 0, v3, FieldKind::kBigInt, false},
+      {'Y', 8, 0, v3, FieldKind::kCurrency, false},    {'B', 8, 0, v3, FieldKind::kDouble, false},
+      {'T', 8, 0, v3, FieldKind::kTimestamp, false},   {'@', 8, 0, v3, FieldKind::kTimestamp, false},
+      {'=', 8, 0, v3, FieldKind::kTimestamp, false},   {'I', 8, 0, v3, FieldKind::kOther, true},
+      {'T', 4, 0, v3, FieldKind::kOther, true},        {'c', 5, 0, v3, FieldKind::kOther, true},
+      // Memos: a block number of 10 digits (text) or 4 bytes (binary).
+      {'M', 10, 0, v3, FieldKind::kMemo, true},        {'M', 4, 0, vfp, FieldKind::kMemo, false},
+      {'M', 8, 0, v3, FieldKind::kOther, true},        {'B', 10, 0, v3, FieldKind::kBinaryMemo, true},
+      {'G', 10, 0, v3, FieldKind::kBinaryMemo, true},  {'P', 10, 0, v3, FieldKind::kBinaryMemo, true},
+      {'G', 4, 0, vfp, FieldKind::kBinaryMemo, false}, {'W', 4, 0, vfp, FieldKind::kBinaryMemo, false},
+      {'W', 10, 0, v3, FieldKind::kOther, true},
+      {'M', 4, kFieldBinary, vfp, FieldKind::kBinaryMemo, false},
+      // Visual FoxPro's flags count in its tables only.
+      {'V', 12, 0, vfp, FieldKind::kVarText, true},    {'V', 12, kFieldBinary, vfp, FieldKind::kVarBinary, false},
+      {'Q', 8, 0, vfp, FieldKind::kVarBinary, false},  {'V', 12, 0, v3, FieldKind::kOther, true},
+      {'Q', 8, 0, v3, FieldKind::kOther, true},        {'0', 2, kFieldSystem, vfp, FieldKind::kSystem, false},
+      {'0', 2, kFieldSystem, v3, FieldKind::kOther, true},
+      {'C', 6, kFieldBinary, vfp, FieldKind::kCharacter, false}, {'C', 6, kFieldBinary, v3, FieldKind::kCharacter, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.type << int{c.width});
-    EXPECT_EQ(KindOf(MakeField("F", c.type, c.width)), c.kind);
+    SCOPED_TRACE(testing::Message() << c.type << int{c.width} << " flags " << int{c.flags} << " version " << int{c.version});
+    const DbfField field = MakeField("F", c.type, c.width, 0, c.flags, c.version);
+    EXPECT_EQ(KindOf(field), c.kind);
+    EXPECT_EQ(IsText(field), c.text);
     EXPECT_EQ(IsBinary(c.kind), c.kind >= FieldKind::kInteger && c.kind <= FieldKind::kTimestamp);
   }
 }
@@ -192,7 +215,7 @@ TEST(DataArea, FileShorterThanAtSetUpEndsAtTheLastWholeRecord) {
 }
 
 TEST(IsVersion3Layout, EveryVersionByte) {
-  const std::vector<int> same = {0x03, 0x43, 0x63, 0x83, 0x8B, 0xCB, 0xF5, 0xFB};
+  const std::vector<int> same = {0x03, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8B, 0xCB, 0xF5, 0xFB};
   for (int v = 0; v < 256; ++v) {
     SCOPED_TRACE(v);
     EXPECT_EQ(IsVersion3Layout(static_cast<uint8_t>(v)), std::find(same.begin(), same.end(), v) != same.end());

@@ -507,8 +507,8 @@ TEST_F(Tool, UnknownOptionIsRefusedBeforeAnyFile) {
   Put("p.dbf", People().Build());
   const std::string known =
       std::string(msg::kUnknownOption) +
-      " --aligned, --codepage N, --load NAME, --threads N, --report FILE, --strict, --records-past-count, --help, "
-      "-h, --version, --.";
+      " --aligned, --codepage N, --load NAME, --memo FILE, --no-memo, --threads N, --report FILE, --strict, "
+      "--records-past-count, --help, -h, --version, --.";
   for (const std::string option : {"--algined", "-x", "--", "---"}) {
     if (option == "--") continue;  // the end of the options, not an option
     SCOPED_TRACE(option);

@@ -1,5 +1,6 @@
-// Builds dBASE III tables in memory for the tests, the fuzzer's seeds and the
-// benchmark, and damages them. The layout comes from the reader's constants.
+// Builds dBASE tables and their memo files in memory for the tests, the
+// fuzzer's seeds and the benchmark, and damages them. The layouts come from
+// the reader's constants.
 #pragma once
 
 #include <algorithm>
@@ -11,12 +12,14 @@
 #include "codepage.h"
 #include "coding.h"
 #include "dbf_table.h"
+#include "memo_file.h"
 
 struct FieldDef {
   std::string name;  // name bytes as given (up to 11; shorter names are NUL-padded)
   char type;
   uint8_t width;
   uint8_t decimals = 0;
+  uint8_t flags = 0;  // Visual FoxPro's field flags
 };
 
 // One 32-byte field descriptor.
@@ -26,6 +29,7 @@ inline std::string Descriptor(const FieldDef& f) {
   d[kFieldType] = f.type;
   d[kFieldWidth] = static_cast<char>(f.width);
   d[kFieldDecimals] = static_cast<char>(f.decimals);
+  d[kFieldFlags] = static_cast<char>(f.flags);
   return d;
 }
 
@@ -61,8 +65,8 @@ inline std::string RecordBytes(const std::vector<FieldDef>& fields, const std::v
 class TableBuilder {
  public:
   TableBuilder& Version(uint8_t v) { version_ = v; return *this; }
-  TableBuilder& Field(const std::string& name, char type, uint8_t width, uint8_t decimals = 0) {
-    fields_.push_back({name, type, width, decimals});
+  TableBuilder& Field(const std::string& name, char type, uint8_t width, uint8_t decimals = 0, uint8_t flags = 0) {
+    fields_.push_back({name, type, width, decimals, flags});
     return *this;
   }
   // One value a field, in code page 866 bytes.
@@ -118,10 +122,12 @@ inline std::string Cut(std::string s, size_t size) {
 }
 
 // One field descriptor, as ReadFieldDescriptors would give it.
-inline DbfField MakeField(const std::string& name, char type, uint8_t width, uint8_t decimals = 0) {
+inline DbfField MakeField(const std::string& name, char type, uint8_t width, uint8_t decimals = 0,
+                          uint8_t flags = 0, uint8_t version = kVersionDbase3) {
   DbfField f;
-  const std::string d = Descriptor({name, type, width, decimals});
+  const std::string d = Descriptor({name, type, width, decimals, flags});
   std::copy(d.begin(), d.end(), f.bytes);
+  f.version = version;
   return f;
 }
 
@@ -144,3 +150,70 @@ inline std::string U64(uint64_t v) {
   PutU64(reinterpret_cast<uint8_t*>(&s[0]), v);
   return s;
 }
+
+// Visual FoxPro's 263 bytes between the descriptors and the records.
+constexpr size_t kVisualFoxProBacklink = 263;
+
+// A memo's block number as a memo field of `width` holds it: 10 digits of
+// text, right-aligned, or 4 bytes little-endian.
+inline std::string MemoPointer(uint64_t block, uint8_t width = 10) {
+  if (width == 4) {
+    std::string s(4, '\0');
+    PutU32(reinterpret_cast<uint8_t*>(&s[0]), static_cast<uint32_t>(block));
+    return s;
+  }
+  const std::string digits = std::to_string(block);
+  return std::string(width > digits.size() ? width - digits.size() : 0, ' ') + digits;
+}
+
+// A memo file: dBASE III .dbt (memos end with 0x1A 0x1A), dBASE IV .dbt
+// (`dbase4`: the block header and length) or FoxPro .fpt, with memos added
+// in order, each from a new block.
+class MemoBuilder {
+ public:
+  explicit MemoBuilder(MemoFormat format, uint32_t block_size = kDbtBlockSize, bool dbase4 = false)
+      : format_(format), block_size_(block_size), dbase4_(dbase4) {
+    bytes_.assign(format == MemoFormat::kFpt ? kFptHeaderSize : block_size, '\0');
+    if (format == MemoFormat::kFpt) {
+      bytes_[kFptBlockSizeAt] = static_cast<char>(block_size >> 8);
+      bytes_[kFptBlockSizeAt + 1] = static_cast<char>(block_size);
+    } else if (dbase4) {
+      PutU16(reinterpret_cast<uint8_t*>(&bytes_[kDbtBlockSizeAt]), static_cast<uint16_t>(block_size));
+    }
+  }
+  // Appends a memo; returns its block number.
+  uint64_t Add(const std::string& memo, uint32_t fpt_type = kFptText) {
+    const uint64_t block = bytes_.size() / block_size_;
+    if (format_ == MemoFormat::kFpt) {
+      std::string head(kFptBlockHeader, '\0');
+      for (int i = 0; i < 4; ++i) {
+        head[i] = static_cast<char>(fpt_type >> (24 - 8 * i));
+        head[4 + i] = static_cast<char>(static_cast<uint32_t>(memo.size()) >> (24 - 8 * i));
+      }
+      bytes_ += head + memo;
+    } else if (dbase4_) {
+      std::string head(reinterpret_cast<const char*>(kDbt4BlockMark), 4);
+      bytes_ += head + U32(static_cast<uint32_t>(memo.size() + kDbt4BlockHeader)) + memo;
+    } else {
+      bytes_ += memo + std::string(2, static_cast<char>(kMemoEnd));
+    }
+    bytes_.resize((bytes_.size() + block_size_ - 1) / block_size_ * block_size_, '\0');
+    return block;
+  }
+  std::string Build() const {
+    std::string out = bytes_;
+    const uint32_t next = static_cast<uint32_t>(out.size() / block_size_);
+    if (format_ == MemoFormat::kFpt) {
+      for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(next >> (24 - 8 * i));
+    } else {
+      PutU32(reinterpret_cast<uint8_t*>(&out[0]), next);
+    }
+    return out;
+  }
+
+ private:
+  MemoFormat format_;
+  uint32_t block_size_;
+  bool dbase4_;
+  std::string bytes_;
+};

@@ -1,0 +1,138 @@
+#include "memo_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "coding.h"
+#include "dbf_table.h"
+
+namespace {
+
+bool IsFoxPro(uint8_t version) { return version == 0xF5 || IsVisualFoxPro(version); }
+
+// The part of a name after its last '.', when that dot is in the last part of
+// the path.
+size_t ExtensionAt(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of("/\\");
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
+}
+
+bool SameLetters(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if ((a[i] | 0x20) != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+MemoFile::MemoFile(InputFile& file, MemoFormat format, uint8_t table_version)
+    : file_(file), format_(format), size_(file.Size()) {
+  uint8_t header[kFptHeaderSize] = {};
+  file_.ReadAt(0, header, sizeof header);
+  if (format_ == MemoFormat::kFpt) {
+    block_size_ = GetBigU16(header + kFptBlockSizeAt);
+  } else if (IsDbase4Memo(table_version) && GetU16(header + kDbtBlockSizeAt) != 0) {
+    block_size_ = GetU16(header + kDbtBlockSizeAt);
+  }
+}
+
+MemoResult MemoFile::Read(uint64_t block, std::string* out) const {
+  out->clear();
+  if (block_size_ == 0) return MemoResult::kDamaged;
+  const uint64_t at = block * block_size_;
+  // Block 0 of a .dbt, and the .fpt's first 512 bytes, are the header.
+  const uint64_t first = format_ == MemoFormat::kFpt ? kFptHeaderSize : block_size_;
+  if (block > size_ || at < first || at >= size_) return MemoResult::kDamaged;
+  return format_ == MemoFormat::kFpt ? ReadFpt(at, out) : ReadDbt(at, out);
+}
+
+MemoResult MemoFile::ReadDbt(uint64_t at, std::string* out) const {
+  uint8_t head[kDbt4BlockHeader] = {};
+  const size_t got = file_.ReadAt(at, head, sizeof head);
+  if (got == sizeof head && std::memcmp(head, kDbt4BlockMark, sizeof kDbt4BlockMark) == 0) {
+    const uint32_t length = GetU32(head + 4);
+    if (length < kDbt4BlockHeader || at + length > size_) return MemoResult::kDamaged;
+    out->resize(length - kDbt4BlockHeader);
+    if (file_.ReadAt(at + kDbt4BlockHeader, &(*out)[0], out->size()) != out->size()) {
+      out->clear();
+      return MemoResult::kDamaged;
+    }
+    return MemoResult::kRead;
+  }
+  // Text up to its end mark, read a piece at a time.
+  char piece[1 << 16];
+  for (uint64_t pos = at; pos < size_;) {
+    const size_t n = file_.ReadAt(pos, piece, static_cast<size_t>(std::min<uint64_t>(sizeof piece, size_ - pos)));
+    if (n == 0) break;
+    const char* end = static_cast<const char*>(std::memchr(piece, kMemoEnd, n));
+    if (end != nullptr) {
+      out->append(piece, static_cast<size_t>(end - piece));
+      return MemoResult::kRead;
+    }
+    out->append(piece, n);
+    pos += n;
+  }
+  out->clear();
+  return MemoResult::kDamaged;
+}
+
+MemoResult MemoFile::ReadFpt(uint64_t at, std::string* out) const {
+  uint8_t head[kFptBlockHeader] = {};
+  if (file_.ReadAt(at, head, sizeof head) != sizeof head) return MemoResult::kDamaged;
+  const uint32_t type = GetBigU32(head);
+  const uint32_t length = GetBigU32(head + 4);
+  if (type != kFptPicture && type != kFptText && type != kFptObject) return MemoResult::kDamaged;
+  if (at + kFptBlockHeader + length > size_) return MemoResult::kDamaged;
+  out->resize(length);
+  if (length > 0 && file_.ReadAt(at + kFptBlockHeader, &(*out)[0], length) != length) {
+    out->clear();
+    return MemoResult::kDamaged;
+  }
+  return MemoResult::kRead;
+}
+
+MemoResult MemoBlockOf(const uint8_t* bytes, size_t width, uint64_t* block) {
+  *block = 0;
+  if (width == 4) {
+    *block = GetU32(bytes);
+    return *block == 0 ? MemoResult::kNone : MemoResult::kRead;
+  }
+  size_t begin = 0, end = width;
+  while (begin < end && (bytes[begin] == ' ' || bytes[begin] == 0)) ++begin;
+  while (end > begin && (bytes[end - 1] == ' ' || bytes[end - 1] == 0)) --end;
+  if (begin == end) return MemoResult::kNone;
+  for (size_t i = begin; i < end; ++i) {
+    if (bytes[i] < '0' || bytes[i] > '9') return MemoResult::kDamaged;
+    *block = *block * 10 + (bytes[i] - '0');
+  }
+  return *block == 0 ? MemoResult::kNone : MemoResult::kRead;
+}
+
+MemoFormat FormatOf(const std::string& memo_path, uint8_t table_version) {
+  const std::string extension = memo_path.substr(std::min(ExtensionAt(memo_path) + 1, memo_path.size()));
+  if (SameLetters(extension, "fpt")) return MemoFormat::kFpt;
+  if (SameLetters(extension, "dbt")) return MemoFormat::kDbt;
+  return IsFoxPro(table_version) ? MemoFormat::kFpt : MemoFormat::kDbt;
+}
+
+std::vector<std::string> MemoFileNames(const std::string& table_path, uint8_t table_version) {
+  const std::string stem = table_path.substr(0, ExtensionAt(table_path));
+  std::vector<std::string> names;
+  const char* extensions[2] = {"dbt", "fpt"};
+  if (IsFoxPro(table_version)) std::swap(extensions[0], extensions[1]);
+  for (const char* extension : extensions) {
+    // Every letter case: the table's own extension's case first (DOS names
+    // are upper case), then the others.
+    const std::string own = table_path.substr(std::min(ExtensionAt(table_path) + 1, table_path.size()));
+    const bool upper = !own.empty() && own[0] >= 'A' && own[0] <= 'Z';
+    for (unsigned bits = 0; bits < 8; ++bits) {
+      std::string name = "." + std::string(extension);
+      for (unsigned i = 0; i < 3; ++i)
+        if (((bits >> i) & 1) != upper) name[1 + i] = static_cast<char>(name[1 + i] - 'a' + 'A');
+      names.push_back(stem + name);
+    }
+  }
+  return names;
+}
