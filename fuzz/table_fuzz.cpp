@@ -24,17 +24,23 @@ void Check(bool ok) {
   if (!ok) abort();
 }
 
-void ConvertOnce(const std::string& table, Layout layout) {
+// `memo`: for a load of a table with memo fields, the input itself read as a
+// memo file of that format too.
+void ConvertOnce(const std::string& table, Layout layout, MemoFormat memo_format = MemoFormat::kDbt) {
   MemoryInput in(table);
+  MemoryInput memo(table);
   auto read = ReadTable::Open(in, {layout, std::nullopt, "T"});
   if (!std::holds_alternative<ReadTable>(read)) return;
   ReadTable& read_table = std::get<ReadTable>(read);
   const FieldList fields = read_table.Fields();
   const RecordPlan plan(fields, read_table.RecordLength(), layout);
-  CountingOutput data;
+  CountingOutput data, pieces;
   MemoryOutput script;
-  const ConvertedTable converted = std::move(read_table).WriteData(data);
+  const MemoFiles memos{memo, memo_format, pieces};
+  const ConvertedTable converted = std::move(read_table).WriteData(data, 1, &memos);
   converted.WriteScript(script, "o'data.dat");
+  Check(pieces.bytes % kPieceRecordBytes == 0);
+  Check(converted.WroteMemoPieces() || pieces.bytes == 0);
   // The report of what was not carried, in all three forms: one JSON object,
   // lines only when something was not carried, a refusal exactly then too.
   const std::vector<std::string> lines = ReportLines(converted);
@@ -50,7 +56,8 @@ void ConvertOnce(const std::string& table, Layout layout) {
   if (layout == Layout::kLoad) {
     Check(text.rfind("SET AUTODDL OFF;\r\n", 0) == 0);
     Check(text.find("Create table \"T_EXT\"\r\nExternal File 'o''data.dat' (\r\n") != std::string::npos);
-    const std::string end = "DROP TABLE \"T_EXT\";\r\nCOMMIT;\r\n";
+    const std::string end = converted.WroteMemoPieces() ? "DROP TABLE \"T_MEM\";\r\nCOMMIT;\r\n"
+                                                        : "DROP TABLE \"T_EXT\";\r\nCOMMIT;\r\n";
     Check(text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0);
   } else {
     Check(text.rfind("Create table et\r\nExternal File 'o''data.dat' (\r\n", 0) == 0);
@@ -72,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConvertOnce(table, Layout::kPacked);
   ConvertOnce(table, Layout::kAligned);
   ConvertOnce(table, Layout::kLoad);
+  ConvertOnce(table, Layout::kLoad, MemoFormat::kFpt);
   return 0;
 }

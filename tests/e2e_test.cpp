@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "messages.h"
+#include "record_layout.h"
 #include "table_builder.h"
 #include "tool_runner.h"
 #include "trim.h"
@@ -631,6 +632,69 @@ TEST_F(Tool, LoadSaysWhenTheServerCannotReadTheDataFile) {
     r = Run({"--aligned", "p.dbf", "p.dat", "p.sql"});
     EXPECT_EQ(r.err, "");
   }
+}
+
+// A load of a table with memo fields reads the memo file beside the table
+// (in any letter case) or the one --memo names, and writes the memo pieces
+// beside the data file, with the pair; without a memo file it is refused,
+// unless --no-memo loads the memos as NULL. The other layouts read no memos.
+TEST_F(Tool, MemoFileOfALoad) {
+  MemoBuilder memo(MemoFormat::kDbt);
+  const uint64_t block = memo.Add(Dos("Заметка"));
+  TableBuilder table;
+  table.Version(0x83).Field("NAME", 'C', 5).Field("NOTE", 'M', 10);
+  table.Record({"Ivan", MemoPointer(block)}).Record({"Anna", ""});
+  Put("PEOPLE.DBF", table.Build());
+  Put("PEOPLE.DBT", memo.Build());
+  const std::vector<std::string> names = {"PEOPLE.DBF", "p.dat", "p.sql"};
+  auto run = [&](std::vector<std::string> options) {
+    options.insert(options.end(), names.begin(), names.end());
+    return Run(options);
+  };
+
+  RunResult r = run({"--load", "P"});
+  EXPECT_EQ(r.out, kDone);
+  ASSERT_TRUE(Has("p.dat.memo"));
+  EXPECT_EQ(Get("p.dat.memo").size(), kPieceRecordBytes);  // one memo, one piece
+  EXPECT_NE(Get("p.sql").find("p.dat.memo' ("), std::string::npos);
+  const std::string pieces = Get("p.dat.memo");
+
+  // No memo file: refused before any output, naming the file looked for.
+  fs::rename(P("PEOPLE.DBT"), P("kept.dbt"));
+  Put("p.sql", "old script");
+  r = run({"--load", "P"});
+  EXPECT_EQ(r.code, 99);
+  EXPECT_EQ(r.out, Guarded("PEOPLE.DBT", msg::kNoMemoFile));
+  EXPECT_EQ(Get("p.sql"), "old script");
+  EXPECT_EQ(Get("p.dat.memo"), pieces);
+  // A memo file in another letter case, or named with --memo.
+  if (!WindowsBuild()) {
+    fs::copy_file(P("kept.dbt"), P("PEOPLE.dbt"));
+    EXPECT_EQ(run({"--load", "P"}).out, kDone);
+    fs::remove(P("PEOPLE.dbt"));
+  }
+  EXPECT_EQ(run({"--load", "P", "--memo", "kept.dbt"}).out, kDone);
+  EXPECT_EQ(Get("p.dat.memo"), pieces);
+  r = run({"--load", "P", "--memo", "none.dbt"});
+  EXPECT_EQ(r.code, 99);
+  EXPECT_EQ(r.out.rfind(Dos(msg::kGuardOpen) + "none.dbt" + msg::kGuardClose, 0), 0u) << r.out;
+  // --no-memo: the memos NULL, the run says so; no pieces in the script.
+  r = run({"--load", "P", "--no-memo"});
+  EXPECT_EQ(r.out, kDone);
+  EXPECT_NE(r.err.find(Line(msg::kMemosLeftOut)), std::string::npos) << r.err;
+  EXPECT_EQ(Get("p.sql").find("_MEM"), std::string::npos);
+  // The aligned layout holds the block number, and needs no memo file.
+  r = run({"--aligned"});
+  EXPECT_EQ(r.out, kDone);
+  EXPECT_EQ(r.err, "");
+  // The memo file is an input: no output may replace it.
+  r = Run({"--load", "P", "--memo", "kept.dbt", "PEOPLE.DBF", "kept.dbt", "p.sql"});
+  EXPECT_EQ(r.code, 99);
+  EXPECT_EQ(r.out, Guarded("kept.dbt", msg::kSameAsTable));
+  EXPECT_EQ(Get("kept.dbt"), memo.Build());
+  r = Run({"--load", "P", "--memo", "kept.dbt", "PEOPLE.DBF", "p.dat", "kept.dbt"});
+  EXPECT_EQ(r.code, 99);
+  EXPECT_EQ(Get("kept.dbt"), memo.Build());
 }
 
 // --threads: any count writes the same files; anything but 1 to 256 is refused.
