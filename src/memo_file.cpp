@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr size_t kWindowBytes = size_t{1} << 20;
+
 bool IsFoxPro(uint8_t version) { return version == 0xF5 || IsVisualFoxPro(version); }
 
 // The part of a name after its last '.', when that dot is in the last part of
@@ -38,6 +40,19 @@ MemoFile::MemoFile(InputFile& file, MemoFormat format, uint8_t table_version)
   }
 }
 
+size_t MemoFile::ReadAt(uint64_t pos, void* buf, size_t n) const {
+  if (n > kWindowBytes / 2) return file_.ReadAt(pos, buf, n);  // a long memo: read as it is
+  if (pos < window_at_ || pos + n > window_at_ + window_.size()) {
+    window_.resize(kWindowBytes);
+    window_at_ = pos;
+    window_.resize(file_.ReadAt(pos, window_.data(), kWindowBytes));
+  }
+  const uint64_t end = window_at_ + window_.size();
+  const size_t got = pos < end ? static_cast<size_t>(std::min<uint64_t>(n, end - pos)) : 0;
+  if (got > 0) std::memcpy(buf, window_.data() + (pos - window_at_), got);
+  return got;
+}
+
 MemoResult MemoFile::Read(uint64_t block, std::string* out) const {
   out->clear();
   if (block_size_ == 0) return MemoResult::kDamaged;
@@ -50,21 +65,23 @@ MemoResult MemoFile::Read(uint64_t block, std::string* out) const {
 
 MemoResult MemoFile::ReadDbt(uint64_t at, std::string* out) const {
   uint8_t head[kDbt4BlockHeader] = {};
-  const size_t got = file_.ReadAt(at, head, sizeof head);
+  const size_t got = ReadAt(at, head, sizeof head);
   if (got == sizeof head && std::memcmp(head, kDbt4BlockMark, sizeof kDbt4BlockMark) == 0) {
     const uint32_t length = GetU32(head + 4);
     if (length < kDbt4BlockHeader || at + length > size_) return MemoResult::kDamaged;
     out->resize(length - kDbt4BlockHeader);
-    if (file_.ReadAt(at + kDbt4BlockHeader, &(*out)[0], out->size()) != out->size()) {
+    if (ReadAt(at + kDbt4BlockHeader, &(*out)[0], out->size()) != out->size()) {
       out->clear();
       return MemoResult::kDamaged;
     }
     return MemoResult::kRead;
   }
-  // Text up to its end mark, read a piece at a time.
+  // Text up to its end mark, read a piece at a time: 4 KB first (most memos
+  // are shorter), then pieces twice as large, up to 64 KB.
   char piece[1 << 16];
-  for (uint64_t pos = at; pos < size_;) {
-    const size_t n = file_.ReadAt(pos, piece, static_cast<size_t>(std::min<uint64_t>(sizeof piece, size_ - pos)));
+  size_t want = 1 << 12;
+  for (uint64_t pos = at; pos < size_; want = std::min(want * 2, sizeof piece)) {
+    const size_t n = ReadAt(pos, piece, static_cast<size_t>(std::min<uint64_t>(want, size_ - pos)));
     if (n == 0) break;
     const char* end = static_cast<const char*>(std::memchr(piece, kMemoEnd, n));
     if (end != nullptr) {
@@ -80,13 +97,13 @@ MemoResult MemoFile::ReadDbt(uint64_t at, std::string* out) const {
 
 MemoResult MemoFile::ReadFpt(uint64_t at, std::string* out) const {
   uint8_t head[kFptBlockHeader] = {};
-  if (file_.ReadAt(at, head, sizeof head) != sizeof head) return MemoResult::kDamaged;
+  if (ReadAt(at, head, sizeof head) != sizeof head) return MemoResult::kDamaged;
   const uint32_t type = GetBigU32(head);
   const uint32_t length = GetBigU32(head + 4);
   if (type != kFptPicture && type != kFptText && type != kFptObject) return MemoResult::kDamaged;
   if (at + kFptBlockHeader + length > size_) return MemoResult::kDamaged;
   out->resize(length);
-  if (length > 0 && file_.ReadAt(at + kFptBlockHeader, &(*out)[0], length) != length) {
+  if (length > 0 && ReadAt(at + kFptBlockHeader, &(*out)[0], length) != length) {
     out->clear();
     return MemoResult::kDamaged;
   }

@@ -15,8 +15,9 @@
 // - A memo that cannot be read whole (a block in the header or past the end,
 //   a length past the end of the file, a block that is no memo, a .dbt text
 //   with no 0x1A before the end) is damaged; nothing is read past the end.
-// - Read is as thread-safe as the InputFile's ReadAt; the file must outlive
-//   the MemoFile.
+// - Memos are read through a window of 1 MiB, so that the many short memos
+//   that follow each other in the file cost one read call per window, not one
+//   each. A MemoFile is used by one thread at a time; the file must outlive it.
 #pragma once
 
 #include <cstddef>
@@ -50,7 +51,11 @@ class MemoFile {
  private:
   MemoResult ReadDbt(uint64_t at, std::string* out) const;
   MemoResult ReadFpt(uint64_t at, std::string* out) const;
+  // Up to n bytes from `pos` (fewer only at the end of the file), through the window.
+  size_t ReadAt(uint64_t pos, void* buf, size_t n) const;
   InputFile& file_;
+  mutable std::vector<uint8_t> window_;
+  mutable uint64_t window_at_ = 0;
   MemoFormat format_;
   uint64_t size_;
   uint32_t block_size_ = kDbtBlockSize;  // 0: the header gives none, no memo can be read

@@ -16,6 +16,8 @@ constexpr uint16_t kPaddedNameLength = 13;
 // server's names have at most 31 characters, so the name has at most 27.
 constexpr char kExternalSuffix[] = "_EXT";
 constexpr char kPiecesSuffix[] = "_MEM";  // the memo pieces' external table: as long as _EXT
+constexpr uint16_t kBufferBytes = 32000;  // the load's memo buffer: under the server's 32,765 for a VARCHAR
+constexpr uint32_t kPartBytes = 1 << 20;  // the load's memo parts
 constexpr size_t kMaxServerName = 31;  // bytes, in UTF-8
 constexpr size_t kMaxLoadTableName = kMaxServerName - (sizeof kExternalSuffix - 1);
 
@@ -304,13 +306,24 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
       values += "    " + Quoted(column_name) + "," + nl + "    CASE WHEN " + FlagIs(flag, "X'01'") + " THEN 1 ELSE 0 END";
       into += l + ", " + e;
       memo_reads += "      " + v + " = NULL;" + nl + "      IF (" + e + " = 0) THEN" + nl + "      BEGIN" + nl +
-                    "        " + v + " = '';" + nl +
+                    "        " + v + " = '';" + nl + "        part = '';" + nl + "        buffer = '';" + nl +
                     "        WHILE (more = 1 AND pr = r AND pc = " + std::to_string(i) + ") DO" + nl +
                     "        BEGIN" + nl +
-                    "          " + v + " = " + v + " || piece;" + nl +
+                    "          IF (OCTET_LENGTH(buffer) > " + std::to_string(kBufferBytes - kMemoPieceBytes) + ") THEN" + nl +
+                    "          BEGIN" + nl +
+                    "            part = part || buffer;" + nl +
+                    "            buffer = '';" + nl +
+                    "            IF (OCTET_LENGTH(part) >= " + std::to_string(kPartBytes) + ") THEN" + nl +
+                    "            BEGIN" + nl +
+                    "              " + v + " = " + v + " || part;" + nl +
+                    "              part = '';" + nl +
+                    "            END" + nl +
+                    "          END" + nl +
+                    "          buffer = buffer || piece;" + nl +
                     "          FETCH pieces INTO pr, pc, piece;" + nl +
                     "          more = ROW_COUNT;" + nl +
                     "        END" + nl +
+                    "        " + v + " = " + v + " || part || buffer;" + nl +
                     "        IF (OCTET_LENGTH(" + v + ") <> " + l + ") THEN" + nl +
                     "          " + Stop(Literal("dbfext: " + upper + ": memo pieces of record ") + " || r || " +
                                         Literal(" do not match, nothing loaded")) + nl +
@@ -342,12 +355,17 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
     // External tables have no indexes: a row at a time, in file order, with
     // a cursor over the pieces, which are in the same order, beside it. Each
     // memo is put together from its pieces and checked against its length.
+    // Each join of a BLOB copies it whole, so joining every piece would make
+    // a long memo cost the square of its length: the pieces gather in a
+    // buffer of up to 32,000 bytes, the buffers in a part of about 1 MiB,
+    // and only the parts join the memo.
     std::string values_list;
     for (size_t k = 1; k <= i; ++k) values_list += (k > 1 ? ", :v" : ":v") + std::to_string(k);
     text += Block("  DECLARE n BIGINT = 0;" + nl + "  DECLARE r BIGINT = 0;" + nl + "  DECLARE stop DATE;" + nl +
                       "  DECLARE deleted SMALLINT;" + nl + variables + "  DECLARE pr BIGINT;" + nl +
                       "  DECLARE pc SMALLINT;" + nl + "  DECLARE piece VARCHAR(" + std::to_string(kMemoPieceBytes) +
-                      ") CHARACTER SET OCTETS;" + nl + "  DECLARE more SMALLINT;" + nl +
+                      ") CHARACTER SET OCTETS;" + nl + "  DECLARE buffer VARCHAR(" + std::to_string(kBufferBytes) +
+                      ") CHARACTER SET OCTETS;" + nl + "  DECLARE part BLOB SUB_TYPE BINARY;" + nl + "  DECLARE more SMALLINT;" + nl +
                       "  DECLARE pieces CURSOR FOR (SELECT \"REC\", \"COL\", \"PIECE\" FROM " + pieces + ");" + nl,
                   "  OPEN pieces;" + nl + "  FETCH pieces INTO pr, pc, piece;" + nl + "  more = ROW_COUNT;" + nl +
                       "  FOR SELECT" + nl + "    CASE WHEN " + FlagIs(0, "X'01'") + " THEN 1 ELSE 0 END," + nl +

@@ -846,7 +846,8 @@ std::string Cp866Text(std::mt19937& rng, size_t n) {
 
 // A dBASE or FoxPro 2 table: ID N(6), NAME C(10), NOTE (text memo), for
 // dBASE IV and FoxPro a binary memo BIN, DAY D(8). Memos of every length up
-// to a few KB, one of more than 64 KB, empty ones, blank pointers; some
+// to a few KB, one of more than 64 KB (FoxPro: a binary one of more than
+// 1 MiB, which the load joins part by part), empty ones, blank pointers; some
 // records deleted; one pointer past the memo file's end (a damaged memo).
 MemoLoad DbaseMemoTable(const std::string& name, uint8_t version, MemoFormat format, uint32_t block_size,
                         bool dbase4, const std::string& memo_extension, char binary_type, std::mt19937& rng,
@@ -860,7 +861,7 @@ MemoLoad DbaseMemoTable(const std::string& name, uint8_t version, MemoFormat for
   b.Field("DAY", 'D', 8);
   MemoBuilder m(format, block_size, dbase4);
   for (int r = 1; r <= records; ++r) {
-    const bool deleted = rng() % 8 == 0;
+    const bool deleted = r != 7 && r != 9 && rng() % 8 == 0;  // the long memos stay
     const std::string text = Cp866Text(rng, rng() % 10);
     std::string record = std::string(deleted ? "*" : " ") + MemoPointer(static_cast<uint64_t>(r), 6) + text +
                          std::string(10 - text.size(), ' ');
@@ -868,7 +869,7 @@ MemoLoad DbaseMemoTable(const std::string& name, uint8_t version, MemoFormat for
     // The text memo: none, empty, short or long, one of 66,000 bytes.
     std::string note;
     std::string note_hex = "<null>";
-    const unsigned pick = rng() % 10;
+    const unsigned pick = r == 7 ? 5 : rng() % 10;
     if (pick == 0) {
       record += std::string(10, ' ');
     } else {
@@ -881,11 +882,11 @@ MemoLoad DbaseMemoTable(const std::string& name, uint8_t version, MemoFormat for
     }
     hex.push_back(note_hex);
     if (binary_type != 0) {
-      if (rng() % 6 == 0) {
+      if (r != 9 && rng() % 6 == 0) {
         record += std::string(10, ' ');
         hex.push_back("<null>");
       } else {
-        std::string bytes(r == 9 ? 70000 : rng() % 2000, '\0');
+        std::string bytes(r == 9 ? (binary_type == 'G' ? 1100000 : 70000) : rng() % 2000, '\0');
         for (char& c : bytes) c = static_cast<char>(rng());
         record += MemoPointer(m.Add(bytes, r % 2 ? kFptPicture : kFptObject));
         hex.push_back(Hex(bytes));
@@ -937,7 +938,7 @@ MemoLoad VisualFoxProTable(const std::string& name, uint8_t version, char pictur
       .ExtraHeaderBytes(std::string(kVisualFoxProBacklink, '\0'));
   MemoBuilder m(MemoFormat::kFpt, block_size);
   for (int r = 1; r <= records; ++r) {
-    const bool deleted = rng() % 9 == 0;
+    const bool deleted = r != 3 && rng() % 9 == 0;  // the long memo stays
     uint8_t nulls = 0;
     std::string record = std::string(deleted ? "*" : " ") + U32(static_cast<uint32_t>(r));
     std::string shown = std::to_string(r) + "|";
@@ -988,7 +989,7 @@ MemoLoad VisualFoxProTable(const std::string& name, uint8_t version, char pictur
       record += amount;
       shown += std::string(amount).substr(std::string(amount).find_first_not_of(' ')) + "|";
     }
-    if (rng() % 6 == 0) {
+    if (r != 3 && rng() % 6 == 0) {
       nulls |= 1 << 5;
       record += U32(0);
       hex.push_back("<null>");

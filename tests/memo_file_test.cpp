@@ -46,6 +46,33 @@ TEST(MemoFile, ReadsEveryFormatWhole) {
   }
 }
 
+// A file larger than the reader's window: memos that straddle its edges,
+// read forwards, backwards and out of order, and one longer than half of it.
+TEST(MemoFile, ReadsAcrossItsWindow) {
+  for (MemoFormat format : {MemoFormat::kDbt, MemoFormat::kFpt}) {
+    MemoBuilder b(format, 64, format == MemoFormat::kDbt);
+    std::vector<std::pair<uint64_t, std::string>> memos;
+    for (int i = 0; i < 900; ++i) {
+      std::string m(static_cast<size_t>(1000 + i * 7 % 3000), static_cast<char>('A' + i % 26));
+      m[0] = static_cast<char>(i);
+      memos.push_back({b.Add(m), m});
+    }
+    memos.push_back({b.Add(std::string(700000, 'z')), std::string(700000, 'z')});
+    MemoryInput in(b.Build());
+    ASSERT_GT(in.Size(), uint64_t{2} << 20);
+    const MemoFile memo(in, format, 0x8B);
+    std::vector<size_t> order;
+    for (size_t i = 0; i < memos.size(); ++i) order.push_back(i);
+    for (size_t i = memos.size(); i-- > 0;) order.push_back(i);
+    for (size_t i = 0; i < memos.size(); ++i) order.push_back(i * 379 % memos.size());
+    std::string out;
+    for (size_t i : order) {
+      ASSERT_EQ(memo.Read(memos[i].first, &out), MemoResult::kRead) << i;
+      ASSERT_EQ(out, memos[i].second) << i;
+    }
+  }
+}
+
 // Damage of every kind: the memo is damaged, nothing else happens.
 TEST(MemoFile, DamageIsAnsweredAsDamaged) {
   MemoBuilder dbt3(MemoFormat::kDbt);
