@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  std::string head = Header(0x83, static_cast<uint32_t>(records),
-                            static_cast<uint16_t>(kHeaderSize + kFieldSize * kFields.size() + 1),
-                            static_cast<uint16_t>(record_length));
+  std::string head =
+      Header(0x83, static_cast<uint32_t>(records), static_cast<uint16_t>(kHeaderSize + kFieldSize * kFields.size() + 1),
+             static_cast<uint16_t>(record_length));
   for (const FieldDef& f : kFields) head += Descriptor(f);
   head += static_cast<char>(kDescriptorsEnd);
   bool ok = Write(table, head) && Write(memo, std::string(kDbtBlockSize, '\0'));

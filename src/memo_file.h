@@ -31,13 +31,13 @@ enum class MemoFormat { kDbt, kFpt };
 enum class MemoResult { kNone, kRead, kDamaged };
 
 constexpr uint32_t kDbtBlockSize = 512;
-constexpr size_t kDbtBlockSizeAt = 20;     // dBASE IV: 2 bytes, little-endian
+constexpr size_t kDbtBlockSizeAt = 20;  // dBASE IV: 2 bytes, little-endian
 constexpr uint8_t kDbt4BlockMark[4] = {0xFF, 0xFF, 0x08, 0x00};
-constexpr size_t kDbt4BlockHeader = 8;     // the mark, then the length (4 bytes, little-endian)
+constexpr size_t kDbt4BlockHeader = 8;  // the mark, then the length (4 bytes, little-endian)
 constexpr uint8_t kMemoEnd = 0x1A;
-constexpr size_t kFptBlockSizeAt = 6;      // 2 bytes, big-endian
+constexpr size_t kFptBlockSizeAt = 6;  // 2 bytes, big-endian
 constexpr size_t kFptHeaderSize = 512;
-constexpr size_t kFptBlockHeader = 8;      // type, then length (4 bytes each, big-endian)
+constexpr size_t kFptBlockHeader = 8;  // type, then length (4 bytes each, big-endian)
 constexpr uint32_t kFptPicture = 0, kFptText = 1, kFptObject = 2;
 
 class MemoFile {

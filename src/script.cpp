@@ -297,19 +297,22 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
     }
     // A Visual FoxPro field that says it is NULL is NULL, whatever its kind.
     const bool flagged = value.compare(0, 5, "CASE ") == 0 || value == "NULL";
-    if (IsNullable(field) && !flagged) value = "CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL ELSE " + value + " END";
+    if (IsNullable(field) && !flagged)
+      value = "CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL ELSE " + value + " END";
     if (column.kind == ColumnKind::kMemoLength && memos) {
       // The memo: its length and whether it is empty from the staging table,
       // its bytes from its pieces, which follow in record and column order.
       const std::string l = "l" + std::to_string(i), e = "e" + std::to_string(i);
       variables += "  DECLARE " + l + " INTEGER;" + nl + "  DECLARE " + e + " SMALLINT;" + nl;
-      values += "    " + Quoted(column_name) + "," + nl + "    CASE WHEN " + FlagIs(flag, "X'01'") + " THEN 1 ELSE 0 END";
+      values += "    " + Quoted(column_name) + "," + nl;
+      values += "    CASE WHEN " + FlagIs(flag, "X'01'") + " THEN 1 ELSE 0 END";
       into += l + ", " + e;
       memo_reads += "      " + v + " = NULL;" + nl + "      IF (" + e + " = 0) THEN" + nl + "      BEGIN" + nl +
                     "        " + v + " = '';" + nl + "        part = '';" + nl + "        buffer = '';" + nl +
                     "        WHILE (more = 1 AND pr = r AND pc = " + std::to_string(i) + ") DO" + nl +
                     "        BEGIN" + nl +
-                    "          IF (OCTET_LENGTH(buffer) > " + std::to_string(kBufferBytes - kMemoPieceBytes) + ") THEN" + nl +
+                    "          IF (OCTET_LENGTH(buffer) > " + std::to_string(kBufferBytes - kMemoPieceBytes) +
+                    ") THEN" + nl +
                     "          BEGIN" + nl +
                     "            part = part || buffer;" + nl +
                     "            buffer = '';" + nl +
@@ -345,7 +348,8 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
   //    the tool wrote (a data file the server cannot read whole) brings none.
   const std::string check_count =
       "  IF (n <> " + count + ") THEN" + nl + "    " +
-      Stop(Literal("dbfext: " + upper + ": server read ") + " || n || " + Literal(" of " + count + " records, nothing loaded")) +
+      Stop(Literal("dbfext: " + upper + ": server read ") + " || n || " +
+           Literal(" of " + count + " records, nothing loaded")) +
       nl + "  EXECUTE STATEMENT " + Literal("COMMENT ON TABLE " + table + " IS NULL") + ";" + nl;
   if (!memos) {
     text += Block(declare_n, "  INSERT INTO " + table + " (" + columns + ")" + nl + "  SELECT" + nl + values + nl +
@@ -365,7 +369,8 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
                       "  DECLARE deleted SMALLINT;" + nl + variables + "  DECLARE pr BIGINT;" + nl +
                       "  DECLARE pc SMALLINT;" + nl + "  DECLARE piece VARCHAR(" + std::to_string(kMemoPieceBytes) +
                       ") CHARACTER SET OCTETS;" + nl + "  DECLARE buffer VARCHAR(" + std::to_string(kBufferBytes) +
-                      ") CHARACTER SET OCTETS;" + nl + "  DECLARE part BLOB SUB_TYPE BINARY;" + nl + "  DECLARE more SMALLINT;" + nl +
+                      ") CHARACTER SET OCTETS;" + nl + "  DECLARE part BLOB SUB_TYPE BINARY;" + nl +
+                      "  DECLARE more SMALLINT;" + nl +
                       "  DECLARE pieces CURSOR FOR (SELECT \"REC\", \"COL\", \"PIECE\" FROM " + pieces + ");" + nl,
                   "  OPEN pieces;" + nl + "  FETCH pieces INTO pr, pc, piece;" + nl + "  more = ROW_COUNT;" + nl +
                       "  FOR SELECT" + nl + "    CASE WHEN " + FlagIs(0, "X'01'") + " THEN 1 ELSE 0 END," + nl +

@@ -369,11 +369,12 @@ TEST_F(Tool, ManPageAndReadmeAgree) {
   EXPECT_NE(man.find("\"" + version + "\""), std::string::npos);
   EXPECT_NE(readme.find(version), std::string::npos);
   for (const char* message : {msg::kDone, msg::kNotDbf, msg::kNotSupported, msg::kNoDataName, msg::kNoScriptName,
-                              msg::kSameAsTable, msg::kSameAsData}) {
+                              msg::kSameAsTable, msg::kSameAsData, msg::kNoMemoFile}) {
     EXPECT_NE(man.find(message), std::string::npos) << message;
   }
   const std::string help = Run({"--help"}).out;
-  for (const char* option : {"--aligned", "--codepage", "--load", "--threads", "--help", "-h", "--version"}) {
+  for (const char* option :
+       {"--aligned", "--codepage", "--load", "--memo", "--no-memo", "--threads", "--help", "-h", "--version"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(help.find(option), std::string::npos);
     std::string in_man(option);

@@ -102,14 +102,17 @@ TEST(MemoFile, DamageIsAnsweredAsDamaged) {
       {"dBASE III: a block past the end", MemoFormat::kDbt, 0x83, dbt3_file, 2},
       {"dBASE III: a huge block number", MemoFormat::kDbt, 0x83, dbt3_file, uint64_t{1} << 62},
       {"dBASE III: no end mark before the end", MemoFormat::kDbt, 0x83, Cut(dbt3_file, 512 + 4), dbt3_block},
-      {"dBASE IV: a length past the end", MemoFormat::kDbt, 0x8B, with_u32(dbt4_file, dbt4_at + 4, 5000, false), dbt4_block},
-      {"dBASE IV: a length shorter than the block's header", MemoFormat::kDbt, 0x8B, with_u32(dbt4_file, dbt4_at + 4, 7, false), dbt4_block},
+      {"dBASE IV: a length past the end", MemoFormat::kDbt, 0x8B, with_u32(dbt4_file, dbt4_at + 4, 5000, false),
+       dbt4_block},
+      {"dBASE IV: a length shorter than the block's header", MemoFormat::kDbt, 0x8B,
+       with_u32(dbt4_file, dbt4_at + 4, 7, false), dbt4_block},
       {"dBASE IV: the file cut inside the memo", MemoFormat::kDbt, 0x8B, Cut(dbt4_file, dbt4_at + 50), dbt4_block},
       {"FoxPro: a block inside the header", MemoFormat::kFpt, 0xF5, fpt_file, 2},
       {"FoxPro: no memo's type", MemoFormat::kFpt, 0xF5, with_u32(fpt_file, fpt_at, 7, true), fpt_block},
       {"FoxPro: a length past the end", MemoFormat::kFpt, 0xF5, with_u32(fpt_file, fpt_at + 4, 1000, true), fpt_block},
       {"FoxPro: the block header cut", MemoFormat::kFpt, 0xF5, Cut(fpt_file, fpt_at + 5), fpt_block},
-      {"FoxPro: block size 0", MemoFormat::kFpt, 0xF5, SetByte(SetByte(fpt_file, kFptBlockSizeAt, 0), kFptBlockSizeAt + 1, 0), fpt_block},
+      {"FoxPro: block size 0", MemoFormat::kFpt, 0xF5,
+       SetByte(SetByte(fpt_file, kFptBlockSizeAt, 0), kFptBlockSizeAt + 1, 0), fpt_block},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,12 +147,18 @@ TEST(MemoBlockOf, TextAndBinaryPointers) {
     uint64_t block;
   };
   const Case cases[] = {
-      {"        12", MemoResult::kRead, 12},    {"12        ", MemoResult::kRead, 12},
-      {"0000000007", MemoResult::kRead, 7},     {"          ", MemoResult::kNone, 0},
-      {std::string(10, '\0'), MemoResult::kNone, 0}, {"         0", MemoResult::kNone, 0},
-      {"      1 2 ", MemoResult::kDamaged, 0},  {"     -3   ", MemoResult::kDamaged, 0},
-      {"9999999999", MemoResult::kRead, 9999999999}, {U32(5), MemoResult::kRead, 5},
-      {U32(0), MemoResult::kNone, 0},          {U32(0xFFFFFFFF), MemoResult::kRead, 0xFFFFFFFF},
+      {"        12", MemoResult::kRead, 12},
+      {"12        ", MemoResult::kRead, 12},
+      {"0000000007", MemoResult::kRead, 7},
+      {"          ", MemoResult::kNone, 0},
+      {std::string(10, '\0'), MemoResult::kNone, 0},
+      {"         0", MemoResult::kNone, 0},
+      {"      1 2 ", MemoResult::kDamaged, 0},
+      {"     -3   ", MemoResult::kDamaged, 0},
+      {"9999999999", MemoResult::kRead, 9999999999},
+      {U32(5), MemoResult::kRead, 5},
+      {U32(0), MemoResult::kNone, 0},
+      {U32(0xFFFFFFFF), MemoResult::kRead, 0xFFFFFFFF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
