@@ -35,7 +35,7 @@ std::vector<ColumnInfo> ColumnsOf(const ConvertedTable& t) {
 // A value as the report shows it: the text (the encoder had it in
 // Windows-1251) or, for a binary field, its bytes in hex.
 std::string Shown(const DbfField& field, const std::string& bytes, bool* hex) {
-  *hex = IsBinary(KindOf(field));
+  *hex = !IsText(field);
   if (*hex) {
     std::string out;
     char digits[3];
@@ -135,7 +135,7 @@ std::optional<std::string> StrictRefusal(const ConvertedTable& t) {
     const NotRead& v = kept.front();
     const ColumnInfo c = ColumnsOf(t)[v.column];
     bool hex = false;
-    const std::string value = Shown(*c.field, IsBinary(KindOf(*c.field)) ? v.bytes : Trim(v.bytes), &hex);
+    const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, &hex);
     return msg::kStrictValue + std::to_string(v.record) + msg::kStrictField + c.name + ": " +
            (hex ? "0x" + value : "\"" + value + "\"");
   }

@@ -824,6 +824,7 @@ struct MemoLoad {
   std::vector<std::string> scalars;  // the permanent table's scalar columns
   std::vector<std::pair<std::string, std::string>> bytes;  // byte columns: name, PSQL type
   std::vector<std::pair<std::string, std::vector<std::string>>> rows;  // "ID|scalars|", hex of byte columns
+  int records = 0;  // in the table, deleted ones too
 };
 
 std::string Hex(const std::string& bytes) {
@@ -920,7 +921,8 @@ MemoLoad DbaseMemoTable(const std::string& name, uint8_t version, MemoFormat for
 // CODE's null 3, AMOUNT's null 4, NOTE's null 5.
 MemoLoad VisualFoxProTable(const std::string& name, uint8_t version, char picture_type, uint32_t block_size,
                            std::mt19937& rng, int records, std::string* table, std::string* memo) {
-  MemoLoad load{name, version, name + ".FPT", MemoFormat::kFpt, block_size, {"ID", "NAME", "CODE", "AMOUNT"}, {}, {}};
+  MemoLoad load{name, version, name + ".FPT", MemoFormat::kFpt, block_size, {"ID", "NAME", "CODE", "AMOUNT"}, {}, {},
+                records};
   load.bytes = {{"RAW", "VARCHAR(8) CHARACTER SET OCTETS"},
                 {"NOTE", "BLOB SUB_TYPE TEXT CHARACTER SET WIN1251"},
                 {"PIC", "BLOB SUB_TYPE BINARY"}};
@@ -1128,6 +1130,33 @@ TEST_F(FirebirdMemo, LoadsEveryVersionWithItsMemos) {
     const std::string tables = Tables(database);
     EXPECT_EQ(tables.find("_EXT#"), std::string::npos) << tables;
     EXPECT_EQ(tables.find("_MEM#"), std::string::npos) << tables;
+
+    // --aligned over the Visual FoxPro tables: _NullFlags no column, V at its
+    // own length, the memo's block number an INTEGER, every record there.
+    for (const MemoLoad& load : loads) {
+      if (load.name.compare(0, 3, "VFP") != 0) continue;
+      SCOPED_TRACE(load.name + " --aligned");
+      RunResult r = RunTool({"--aligned", load.name + ".dbf", load.name + "-a.dat", load.name + "-a.sql"}, dir_.path());
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      EXPECT_FALSE(fs::exists(dir_.path() / (load.name + "-a.dat.memo")));
+      const std::string out =
+          Query("INPUT '" + (dir_.path() / (load.name + "-a.sql")).string() + "';\nCOMMIT;\n" +
+                    "SELECT '#' || \"ID\" || '|' || \"NAME\" || '|' || CASE WHEN \"NOTE\" >= 0 THEN 'TRUE' END || '|' FROM et ORDER BY \"ID\";\n" +
+                    "SELECT '%' || COUNT(*) FROM et;\nCOMMIT;\nDROP TABLE et;\nCOMMIT;\n",
+                database);
+      std::map<std::string, std::string> aligned;
+      std::istringstream lines(out);
+      for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] == '#') aligned[line.substr(1, line.find('|') - 1)] = line.substr(1, line.find_last_of('|'));
+      for (const auto& [shown, hex] : load.rows) {
+        const std::string id = shown.substr(0, shown.find('|'));
+        const std::string name = shown.substr(id.size() + 1, shown.find('|', id.size() + 1) - id.size() - 1);
+        if (name == "<null>") continue;  // an external table has no NULL
+        EXPECT_EQ(aligned[id], id + "|" + name + "|TRUE|") << id;
+        ++values;
+      }
+      EXPECT_NE(out.find("%" + std::to_string(load.records)), std::string::npos) << out;
+    }
   }
   std::cout << "firebird memos: " << loads.size() << " tables in 2 databases, " << values << " values compared"
             << std::endl;
