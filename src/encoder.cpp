@@ -88,6 +88,7 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
     bool empty = false;   // load layout: the value is empty or invalid
     bool unread = false;  // the value could not be read (or is empty)
     bool quiet = false;   // an empty value that the table says is empty: not for the log
+    bool damaged = false;  // a memo that cannot be read: for the log, whatever its bytes
     int64_t number = 0;
     switch (f.kind) {
       case ColumnKind::kVarChar: {
@@ -194,8 +195,8 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
                              &length);
         }
         empty = memo != MemoValue::kMemo;
-        unread = memo == MemoValue::kDamaged;
-        quiet = !unread;
+        damaged = memo == MemoValue::kDamaged;
+        quiet = !damaged;
         PutU32(p, length);
         p += 4;
         break;
@@ -212,10 +213,10 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
       quiet = true;
     }
     if (f.flag != 0) flags[f.flag] = empty ? kFlagSet : kFlagClear;
-    unread = (unread || empty) && !quiet;
+    unread = (unread || empty || damaged) && !quiet;
     // An empty value, or a value that a field holds and the tool could not
     // read: only the second goes to the log.
-    if (unread && log != nullptr && !Blank(src, f.present)) {
+    if (unread && log != nullptr && (damaged || !Blank(src, f.present))) {
       const bool logical_unknown = f.kind == ColumnKind::kBoolean && src[0] == '?';
       if (!logical_unknown) log->Add(record_number, column, src, f.present);
     }

@@ -81,7 +81,7 @@ std::vector<std::string> ReportLines(const ConvertedTable& t) {
     for (const NotRead& v : kept) {
       if (v.column != column || shown == ValueLog::kFirstFew) continue;
       bool hex = false;
-      const std::string value = Shown(*c.field, hex ? v.bytes : Trim(v.bytes), &hex);
+      const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, &hex);
       line += (shown++ ? ", " : "") + std::to_string(v.record) + (hex ? " 0x" + value : " \"" + value + "\"");
     }
     if (count > shown) line += ", ...";

@@ -12,6 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A 32-bit little-endian number's bytes in hex, as the report shows them.
+std::string Hex4(uint64_t v) {
+  char out[9];
+  std::snprintf(out, sizeof out, "%02X%02X%02X%02X", static_cast<unsigned>(v & 0xFF), static_cast<unsigned>(v >> 8 & 0xFF),
+                static_cast<unsigned>(v >> 16 & 0xFF), static_cast<unsigned>(v >> 24 & 0xFF));
+  return out;
+}
+
 std::string Lines(const std::vector<std::string>& utf8) {
   std::string out;
   for (const std::string& line : utf8) out += Dos(line) + "\r\n";
@@ -68,6 +76,44 @@ TEST_F(Report, LinesAfterTheFinalLine) {
     std::vector<std::string> args = c.options;
     for (const char* name : {"t.dbf", "t.dat", "t.sql"}) args.push_back(name);
     RunResult r = Run(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, Lines({"! Процесс завершен."}));
+    EXPECT_EQ(r.err, Lines(c.err));
+  }
+}
+
+// Damaged memos: NULL, and reported like any value not read, with the block
+// number the record holds (a Visual FoxPro one in hex, every byte kept).
+TEST_F(Report, DamagedMemos) {
+  MemoBuilder dbt(MemoFormat::kDbt);
+  const uint64_t good = dbt.Add("ok");
+  TableBuilder dbase;
+  dbase.Version(0x83).Field("NOTE", 'M', 10);
+  dbase.Record({MemoPointer(good)}).Record({MemoPointer(77)}).Record({"12a"}).Record({""});
+  WriteFile(dir_.path() / "d.dbf", dbase.Build());
+  WriteFile(dir_.path() / "d.dbt", dbt.Build());
+  MemoBuilder fpt(MemoFormat::kFpt, 64);
+  const uint64_t text = fpt.Add("text");
+  TableBuilder vfp;
+  vfp.Version(0x30).Field("PIC", 'G', 4, 0, kFieldBinary).ExtraHeaderBytes(std::string(kVisualFoxProBacklink, '\0'));
+  vfp.RawRecord(" " + MemoPointer(text, 4)).RawRecord(" " + MemoPointer(0x20202020, 4)).RawRecord(" " + U32(0));
+  WriteFile(dir_.path() / "v.dbf", vfp.Build());
+  WriteFile(dir_.path() / "v.fpt", SetByte(fpt.Build(), text * 64 + 3, 9));  // a block of no memo type
+  struct Case {
+    const char* table;
+    std::vector<std::string> err;
+  };
+  const Case cases[] = {
+      {"d.dbf",
+       {"Перенесено не все:",
+        "  поле NOTE: не прочитано значений: 2, вместо них NULL; записи: 2 \"77\", 3 \"12a\""}},
+      {"v.dbf",
+       {"Перенесено не все:",
+        "  поле PIC: не прочитано значений: 2, вместо них NULL; записи: 1 0x" + Hex4(text) + ", 2 0x20202020"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    RunResult r = Run({"--load", "T", c.table, "t.dat", "t.sql"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, Lines({"! Процесс завершен."}));
     EXPECT_EQ(r.err, Lines(c.err));
