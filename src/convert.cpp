@@ -151,9 +151,12 @@ class PiecesWriter : public MemoSink {
     uint64_t block = 0;
     const MemoResult at = MemoBlockOf(pointer, width, &block);
     if (at == MemoResult::kNone) return MemoValue::kNull;
-    if (at == MemoResult::kDamaged || memo_.Read(block, &bytes_) != MemoResult::kRead) return MemoValue::kDamaged;
+    bool picture = false;
+    if (at == MemoResult::kDamaged || memo_.Read(block, &bytes_, &picture) != MemoResult::kRead)
+      return MemoValue::kDamaged;
     if (bytes_.size() > static_cast<uint64_t>(INT32_MAX)) return MemoValue::kDamaged;  // more than the column holds
-    if (text && translate_) TranslateCp866ToWin1251(reinterpret_cast<uint8_t*>(&bytes_[0]), bytes_.size());
+    // A picture or object in a text memo field is copied untouched too.
+    if (text && !picture && translate_) TranslateCp866ToWin1251(reinterpret_cast<uint8_t*>(&bytes_[0]), bytes_.size());
     for (size_t done = 0; done < bytes_.size(); done += kMemoPieceBytes) {
       const size_t n = std::min<size_t>(kMemoPieceBytes, bytes_.size() - done);
       uint8_t* p = out_.Reserve(kPieceRecordBytes);

@@ -53,14 +53,15 @@ size_t MemoFile::ReadAt(uint64_t pos, void* buf, size_t n) const {
   return got;
 }
 
-MemoResult MemoFile::Read(uint64_t block, std::string* out) const {
+MemoResult MemoFile::Read(uint64_t block, std::string* out, bool* picture) const {
   out->clear();
+  if (picture != nullptr) *picture = false;
   if (block_size_ == 0) return MemoResult::kDamaged;
   const uint64_t at = block * block_size_;
   // Block 0 of a .dbt, and the .fpt's first 512 bytes, are the header.
   const uint64_t first = format_ == MemoFormat::kFpt ? kFptHeaderSize : block_size_;
   if (block > size_ || at < first || at >= size_) return MemoResult::kDamaged;
-  return format_ == MemoFormat::kFpt ? ReadFpt(at, out) : ReadDbt(at, out);
+  return format_ == MemoFormat::kFpt ? ReadFpt(at, out, picture) : ReadDbt(at, out);
 }
 
 MemoResult MemoFile::ReadDbt(uint64_t at, std::string* out) const {
@@ -95,13 +96,14 @@ MemoResult MemoFile::ReadDbt(uint64_t at, std::string* out) const {
   return MemoResult::kDamaged;
 }
 
-MemoResult MemoFile::ReadFpt(uint64_t at, std::string* out) const {
+MemoResult MemoFile::ReadFpt(uint64_t at, std::string* out, bool* picture) const {
   uint8_t head[kFptBlockHeader] = {};
   if (ReadAt(at, head, sizeof head) != sizeof head) return MemoResult::kDamaged;
   const uint32_t type = GetBigU32(head);
   const uint32_t length = GetBigU32(head + 4);
   if (type != kFptPicture && type != kFptText && type != kFptObject) return MemoResult::kDamaged;
   if (at + kFptBlockHeader + length > size_) return MemoResult::kDamaged;
+  if (picture != nullptr) *picture = type != kFptText;
   out->resize(length);
   if (length > 0 && ReadAt(at + kFptBlockHeader, &(*out)[0], length) != length) {
     out->clear();

@@ -45,12 +45,13 @@ class MemoFile {
   MemoFile(InputFile& file, MemoFormat format, uint8_t table_version);
 
   // The memo in block `block` (from 1) into *out, which it replaces: kRead,
-  // or kDamaged with *out empty.
-  MemoResult Read(uint64_t block, std::string* out) const;
+  // or kDamaged with *out empty. *picture (when given) says whether the block
+  // is a FoxPro picture or object, whose bytes are no text.
+  MemoResult Read(uint64_t block, std::string* out, bool* picture = nullptr) const;
 
  private:
   MemoResult ReadDbt(uint64_t at, std::string* out) const;
-  MemoResult ReadFpt(uint64_t at, std::string* out) const;
+  MemoResult ReadFpt(uint64_t at, std::string* out, bool* picture) const;
   // Up to n bytes from `pos` (fewer only at the end of the file), through the window.
   size_t ReadAt(uint64_t pos, void* buf, size_t n) const;
   InputFile& file_;

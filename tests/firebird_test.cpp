@@ -878,8 +878,10 @@ MemoLoad DbaseMemoTable(const std::string& name, uint8_t version, MemoFormat for
       note = Cp866Text(rng, length);
       std::string in_1251 = note;
       TranslateCp866ToWin1251(reinterpret_cast<uint8_t*>(&in_1251[0]), in_1251.size());
-      note_hex = Hex(in_1251);
-      record += MemoPointer(m.Add(note, kFptText));
+      // FoxPro: a picture in a text memo field is copied untouched.
+      const bool picture = format == MemoFormat::kFpt && r % 5 == 0;
+      note_hex = Hex(picture ? note : in_1251);
+      record += MemoPointer(m.Add(note, picture ? kFptPicture : kFptText));
     }
     hex.push_back(note_hex);
     if (binary_type != 0) {

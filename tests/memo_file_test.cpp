@@ -33,16 +33,19 @@ TEST(MemoFile, ReadsEveryFormatWhole) {
     MemoBuilder b(c.format, c.block_size, c.dbase4);
     const uint64_t first = b.Add(Dos("Примечание\r\nвторая строка"));
     const uint64_t empty = b.Add("");
-    const uint64_t last = b.Add(long_memo);
+    const uint64_t last = b.Add(long_memo, kFptPicture);
     MemoryInput in(b.Build());
     const MemoFile memo(in, c.format, c.version);
     std::string out;
-    EXPECT_EQ(memo.Read(first, &out), MemoResult::kRead);
+    bool picture = true;
+    EXPECT_EQ(memo.Read(first, &out, &picture), MemoResult::kRead);
     EXPECT_EQ(out, Dos("Примечание\r\nвторая строка"));
+    EXPECT_FALSE(picture);
     EXPECT_EQ(memo.Read(empty, &out), MemoResult::kRead);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(memo.Read(last, &out), MemoResult::kRead);
+    EXPECT_EQ(memo.Read(last, &out, &picture), MemoResult::kRead);
     EXPECT_EQ(out, long_memo);
+    EXPECT_EQ(picture, c.format == MemoFormat::kFpt);  // a .dbt has no types
   }
 }
 
