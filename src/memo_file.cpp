@@ -123,7 +123,10 @@ MemoResult MemoBlockOf(const uint8_t* bytes, size_t width, uint64_t* block) {
   while (end > begin && (bytes[end - 1] == ' ' || bytes[end - 1] == 0)) --end;
   if (begin == end) return MemoResult::kNone;
   for (size_t i = begin; i < end; ++i) {
-    if (bytes[i] < '0' || bytes[i] > '9') return MemoResult::kDamaged;
+    if (bytes[i] < '0' || bytes[i] > '9') {
+      *block = 0;
+      return MemoResult::kDamaged;
+    }
     *block = *block * 10 + (bytes[i] - '0');
   }
   return *block == 0 ? MemoResult::kNone : MemoResult::kRead;

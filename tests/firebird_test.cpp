@@ -870,7 +870,7 @@ MemoLoad DbaseMemoTable(const std::string& name, uint8_t version, MemoFormat for
     // The text memo: none, empty, short or long, one of 66,000 bytes.
     std::string note;
     std::string note_hex = "<null>";
-    const unsigned pick = r == 7 ? 5 : rng() % 10;
+    const unsigned pick = r == 7 ? 5u : static_cast<unsigned>(rng() % 10);
     if (pick == 0) {
       record += std::string(10, ' ');
     } else {

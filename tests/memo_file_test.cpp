@@ -167,7 +167,7 @@ TEST(MemoBlockOf, TextAndBinaryPointers) {
     SCOPED_TRACE(c.bytes);
     uint64_t block = 1;
     EXPECT_EQ(MemoBlockOf(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), &block), c.result);
-    if (c.result == MemoResult::kRead) EXPECT_EQ(block, c.block);
+    EXPECT_EQ(block, c.result == MemoResult::kRead ? c.block : 0);
   }
 }
 
