@@ -51,15 +51,24 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
 namespace {
 
 constexpr char kOptionList[] =
-    "--aligned, --codepage N, --load NAME, --memo FILE, --no-memo, --threads N, --report FILE, --strict, "
-    "--records-past-count, --help, -h, --version, --.";
+    "--aligned, --codepage N, --load NAME, --charset CS, --memo FILE, --no-memo, --threads N, --report FILE, "
+    "--strict, --records-past-count, --help, -h, --version, --.";
 constexpr unsigned kMaxThreads = 256;
+
+// The names --codepage takes, or (`charsets`) those --charset takes.
+std::string Names(bool charsets) {
+  std::string out;
+  for (const CodePageInfo* i = CodePagesBegin(); i != CodePagesEnd(); ++i)
+    out += std::string(out.empty() ? "" : ", ") + (charsets ? i->charset : i->name);
+  return out + ".";
+}
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   std::vector<std::string> positional;
+  std::string codepage_arg, charset_arg;
   bool options = true;
   auto refuse = [&](const std::string& arg, const std::string& message) {
     if (!cl.refused) cl.refused = Refusal{arg, message};
@@ -91,8 +100,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     else if (value_of("--memo", &value)) cl.memo = value;
     else if (value_of("--report", &value)) cl.report = value;
     else if (value_of("--codepage", &value)) {
-      if (value == "866" || value == "1251") cl.codepage = std::stoi(value);
-      else refuse(value, msg::kBadCodepage);
+      cl.codepage = CodePageNamed(value);
+      if (!cl.codepage) refuse(value, std::string(msg::kBadCodepage) + " " + Names(false));
+      else codepage_arg = value;
+    } else if (value_of("--charset", &value)) {
+      cl.charset = CodePageOfCharset(value);
+      if (!cl.charset) refuse(value, std::string(msg::kBadCharset) + " " + Names(true));
+      else charset_arg = value;
     } else if (value_of("--load", &value)) {
       if (IsLoadTableName(value)) cl.load = value;
       else refuse(value, msg::kBadTableName);
@@ -108,6 +122,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       positional.push_back(arg);
     }
   }
+  // The packed layout reads 866 and 1251 only; --charset is the load's.
+  const bool server = cl.aligned || !cl.load.empty();
+  if (cl.codepage && !server && cl.codepage != CodePage::k866 && cl.codepage != CodePage::k1251)
+    refuse(codepage_arg, msg::kPackedCodepage);
+  if (cl.charset && cl.load.empty()) refuse(charset_arg, msg::kCharsetNeedsLoad);
   positional.resize(std::max<size_t>(positional.size(), 3));
   cl.table = positional[0];
   cl.data = positional[1];

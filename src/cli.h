@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "console.h"
 #include "failure.h"
 
@@ -22,7 +23,8 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool aligned = false;
-  int codepage = 0;  // 866 or 1251 when given; 0: as the table says
+  std::optional<CodePage> codepage;  // --codepage; none: as the table says
+  std::optional<CodePage> charset;   // --charset: the load's permanent table's text
   std::string load;  // --load: the permanent table's name
   unsigned threads = 0;  // --threads; 0: as many as the cores the process may use
   std::string report;    // --report: the JSON report's file

@@ -68,6 +68,14 @@ void TranslateCp866ToWin1251(uint8_t* bytes, size_t n) {
   for (; i < n; ++i) bytes[i] = kCp866ToWin1251[bytes[i]];
 }
 
+void MapBytes(const std::array<uint8_t, 256>& map, uint8_t* bytes, size_t n) {
+  if (&map == &kCp866ToWin1251) {
+    TranslateCp866ToWin1251(bytes, n);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) bytes[i] = map[bytes[i]];
+}
+
 const std::array<uint16_t, 128> kCp866Unicode = [] {
   std::array<uint16_t, 128> t{};
   for (int i = 0; i < 0x30; ++i) t[i] = static_cast<uint16_t>(0x0410 + i);         // А..Я, а..п
@@ -182,3 +190,105 @@ bool Cp866FromWin1251(const std::string& win1251, std::string* out) {
   }
   return all;
 }
+
+namespace {
+
+bool SameLetters(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != 0; ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return i == a.size() && b[i] == 0;
+}
+
+void PutUtf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    *out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out += static_cast<char>(0xC0 | cp >> 6);
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out += static_cast<char>(0xE0 | cp >> 12);
+    *out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | cp >> 18);
+    *out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    *out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::optional<CodePage> CodePageNamed(const std::string& name) {
+  for (const CodePageInfo* i = CodePagesBegin(); i != CodePagesEnd(); ++i)
+    if (SameLetters(name, i->name)) return i->page;
+  return std::nullopt;
+}
+
+std::optional<CodePage> CodePageOfCharset(const std::string& charset) {
+  for (const CodePageInfo* i = CodePagesBegin(); i != CodePagesEnd(); ++i)
+    if (SameLetters(charset, i->charset)) return i->page;
+  return std::nullopt;
+}
+
+int32_t CharacterOf(CodePage page, uint8_t byte) {
+  const CodePageInfo& info = InfoOf(page);
+  if (info.upper == nullptr) return byte < 0x80 ? byte : -1;
+  return byte < 0x80 ? byte : info.upper[byte - 0x80];
+}
+
+bool CanWrite(CodePage page, uint32_t cp) {
+  if (cp < 0x80 || page == CodePage::kUtf8) return true;
+  const CodePageInfo& info = InfoOf(page);
+  if (info.upper == nullptr) return false;
+  for (int i = 0; i < 128; ++i)
+    if (info.upper[i] == cp) return true;
+  return false;
+}
+
+bool Utf8FromCodePage(CodePage page, const std::string& bytes, std::string* utf8) {
+  std::string out;
+  if (page == CodePage::kUtf8) {
+    for (size_t i = 0; i < bytes.size();) {
+      uint32_t cp = 0;
+      if (!NextCodePoint(bytes, &i, &cp)) return false;
+    }
+    *utf8 = bytes;
+    return true;
+  }
+  for (unsigned char c : bytes) {
+    const int32_t cp = CharacterOf(page, c);
+    if (cp < 0 || cp == 0xFFFF) return false;
+    PutUtf8(static_cast<uint32_t>(cp), &out);
+  }
+  *utf8 = out;
+  return true;
+}
+
+bool RepairUtf8(uint8_t* text, size_t n) {
+  bool repaired = false;
+  for (size_t i = 0; i < n;) {
+    const uint8_t c = text[i];
+    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    uint32_t cp = len == 1 ? c : c & (0x7Fu >> len);
+    bool ok = len != 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) {
+      ok = (text[i + k] & 0xC0) == 0x80;
+      cp = cp << 6 | (text[i + k] & 0x3Fu);
+    }
+    static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    ok = ok && (len == 1 || cp >= kLeast[len]) && !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
+    if (ok) {
+      i += len;
+    } else {
+      text[i++] = '?';
+      repaired = true;
+    }
+  }
+  return repaired;
+}
+

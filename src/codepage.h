@@ -1,20 +1,64 @@
-// Code pages: which one a table's text is in, the translation of table text
-// from code page 866 (DOS Cyrillic) to Windows-1251, and the tool's own UTF-8
-// texts in code page 866.
+// Code pages: the ones a table's text may be in (codepage_tables.cpp lists
+// them with Firebird's character set for each and the language driver bytes
+// that name them), the translation of table text from code page 866 (DOS
+// Cyrillic) to Windows-1251, text in any of them as UTF-8, and the tool's own
+// UTF-8 texts in code page 866.
 //
 // Contract: kCp866ToWin1251 is the one description of the translation; the
 // fast forms in codepage.cpp are derived from it at compile time. Every byte
 // that changes, and everything it becomes, is 0x80 or above, so ASCII text
-// (digits, signs, blanks) reads the same before and after.
+// (digits, signs, blanks) reads the same before and after. Every code page
+// here is ASCII in its lower half.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The code page of a table's text.
-enum class CodePage { k866, k1251 };
+enum class CodePage : uint8_t {
+  k437, k737, k775, k850, k852, k857, k858, k860, k861, k862, k863, k865, k866, k869, k874,
+  k1250, k1251, k1252, k1253, k1254, k1255, k1256, k1257, k1258, kKoi8r, kKoi8u, kLatin1,
+  k932, k936, k949, k950, kUtf8,
+};
+
+struct CodePageInfo {
+  CodePage page;
+  const char* name;       // as --codepage takes it: "866", "koi8r", "utf8"
+  const char* charset;    // Firebird's character set for it
+  const char* title;      // as the tool's lines name it ("похож на ..."): UTF-8
+  uint8_t max_bytes;      // bytes of one character at most
+  const uint16_t* upper;  // single-byte pages: 0x80-0xFF as Unicode, 0xFFFF for none; else null
+};
+
+const CodePageInfo& InfoOf(CodePage page);
+// Every code page, in the order --help lists them.
+const CodePageInfo* CodePagesBegin();
+const CodePageInfo* CodePagesEnd();
+// The code page a language driver byte names; none for 0 and unknown bytes.
+std::optional<CodePage> CodePageOfDriver(uint8_t byte);
+// The code page --codepage names (its name, letters in any case).
+std::optional<CodePage> CodePageNamed(const std::string& name);
+// The code page of a Firebird character set (its name in any case).
+std::optional<CodePage> CodePageOfCharset(const std::string& charset);
+
+// Text in `page` as UTF-8: false (and `utf8` unset) when it holds a byte the
+// page has no character for, is no well-formed UTF-8 (kUtf8), or holds any
+// byte above 0x7F in a multi-byte page other than UTF-8.
+bool Utf8FromCodePage(CodePage page, const std::string& bytes, std::string* utf8);
+// The character of a byte of a single-byte page (0xFFFF: none); -1 for a
+// multi-byte page.
+int32_t CharacterOf(CodePage page, uint8_t byte);
+// Whether `page` has a character for code point `cp` (every page has ASCII;
+// UTF-8 has all).
+bool CanWrite(CodePage page, uint32_t cp);
+// Writes each byte of a broken UTF-8 sequence in `text` as '?' (a character
+// cut by a field's end, most often); true when there was one. Overlong forms,
+// surrogates and code points past U+10FFFF count as broken, as Firebird takes
+// none of them.
+bool RepairUtf8(uint8_t* text, size_t n);
 
 namespace codepage_detail {
 
@@ -41,6 +85,9 @@ inline constexpr std::array<uint8_t, 256> kCp866ToWin1251 = codepage_detail::Mak
 
 // Translates n bytes in place, each once.
 void TranslateCp866ToWin1251(uint8_t* bytes, size_t n);
+// Maps n bytes in place through `map`, each once (through the fast forms when
+// `map` is kCp866ToWin1251 itself).
+void MapBytes(const std::array<uint8_t, 256>& map, uint8_t* bytes, size_t n);
 
 // The characters of code page 866's upper half, 0x80 to 0xFF, as Unicode code
 // points.

@@ -41,8 +41,37 @@ std::variant<ReadTable, Refusal> ReadTable::Open(InputFile& table, ConversionOpt
 CodePage ReadTable::TextCodePage() const {
   if (options_.codepage) return *options_.codepage;
   // Windows programs that write Russian tables mark them with language driver
-  // 0xC9; their text is Windows-1251 already and is copied as it is.
-  return header_.LanguageDriver() == kLanguageDriverWin1251 ? CodePage::k1251 : CodePage::k866;
+  // 0xC9; their text is Windows-1251 already and is copied as it is. The
+  // packed layout's readers take no other code page.
+  if (options_.layout == Layout::kPacked)
+    return header_.LanguageDriver() == kLanguageDriverWin1251 ? CodePage::k1251 : CodePage::k866;
+  return CodePageOfDriver(header_.LanguageDriver()).value_or(CodePage::k866);
+}
+
+std::string ReadTable::TextSample(size_t max_bytes) const {
+  std::vector<std::pair<size_t, size_t>> text;  // offset and width of each text field
+  size_t offset = 1;
+  for (const DbfField& f : fields_) {
+    const FieldKind kind = KindOf(f);
+    if ((kind == FieldKind::kCharacter || kind == FieldKind::kVarText || kind == FieldKind::kOther) && IsText(f))
+      text.push_back({offset, f.Width()});
+    offset += f.Width();
+  }
+  std::string sample;
+  const size_t length = area_.RecordLength();
+  if (text.empty() || length == 0 || offset > length) return sample;
+  std::vector<uint8_t> records(std::min<size_t>(kRecordsPerChunk, max_bytes / length + 1) * length);
+  for (uint64_t first = 0; first < area_.Records() && sample.size() < max_bytes;) {
+    const size_t got = area_.ReadRecords(first, records.size() / length, records.data());
+    if (got == 0) break;
+    for (size_t r = 0; r < got && sample.size() < max_bytes; ++r)
+      for (const auto& [at, width] : text) {
+        sample.append(reinterpret_cast<const char*>(records.data() + r * length + at), width);
+        sample += ' ';
+      }
+    first += got;
+  }
+  return sample;
 }
 
 bool ReadTable::ReadsMemos() const {
@@ -143,8 +172,8 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
 // text, and written to the pieces file as its layout says.
 class PiecesWriter : public MemoSink {
  public:
-  PiecesWriter(const MemoFiles& files, uint8_t version, bool translate)
-      : memo_(files.memo, files.format, version), out_(files.pieces), translate_(translate) {}
+  PiecesWriter(const MemoFiles& files, uint8_t version, const TextEncoding& text)
+      : memo_(files.memo, files.format, version), out_(files.pieces), map_(text.map), repair_utf8_(text.repair_utf8) {}
 
   MemoValue Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
                  uint32_t* length) override {
@@ -156,7 +185,8 @@ class PiecesWriter : public MemoSink {
       return MemoValue::kDamaged;
     if (bytes_.size() > static_cast<uint64_t>(INT32_MAX)) return MemoValue::kDamaged;  // more than the column holds
     // A picture or object in a text memo field is copied untouched too.
-    if (text && !picture && translate_) TranslateCp866ToWin1251(reinterpret_cast<uint8_t*>(&bytes_[0]), bytes_.size());
+    if (text && !picture && map_) MapBytes(*map_, reinterpret_cast<uint8_t*>(&bytes_[0]), bytes_.size());
+    if (text && !picture && repair_utf8_) RepairUtf8(reinterpret_cast<uint8_t*>(&bytes_[0]), bytes_.size());
     for (size_t done = 0; done < bytes_.size(); done += kMemoPieceBytes) {
       const size_t n = std::min<size_t>(kMemoPieceBytes, bytes_.size() - done);
       uint8_t* p = out_.Reserve(kPieceRecordBytes);
@@ -175,7 +205,8 @@ class PiecesWriter : public MemoSink {
  private:
   MemoFile memo_;
   OutBuffer out_;
-  bool translate_;
+  std::shared_ptr<const std::array<uint8_t, 256>> map_;  // the text's map, when there is one
+  bool repair_utf8_;
   std::string bytes_;
 };
 
@@ -184,7 +215,8 @@ class PiecesWriter : public MemoSink {
 ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads, const MemoFiles* memos) && {
   // The area and its chunk buffer go when this returns or throws.
   DataArea area = std::move(area_);
-  const RecordPlan plan(fields_, area.RecordLength(), options_.layout, TextCodePage());
+  const TextEncoding text = Encoding();
+  const RecordPlan plan(fields_, area.RecordLength(), options_.layout, text);
   const uint64_t per_record = std::max<uint64_t>({area.RecordLength(), plan.RecordBytes(), 1});
   const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
   // Only a load leaves deleted records out, and counts them.
@@ -195,7 +227,7 @@ ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads, const Me
   ValueLog* values = options_.layout != Layout::kPacked ? &log : nullptr;
   const bool memo_pieces = memos != nullptr && ReadsMemos();
   std::unique_ptr<PiecesWriter> pieces;
-  if (memo_pieces) pieces = std::make_unique<PiecesWriter>(*memos, header_.Version(), TextCodePage() == CodePage::k866);
+  if (memo_pieces) pieces = std::make_unique<PiecesWriter>(*memos, header_.Version(), text);
   if (!pieces && threads > 1 && data.Positioned() && plan.RecordBytes() > 0 &&
       area.Records() >= kMinParallelChunks * chunk) {
     deleted = WriteInParallel(area, plan, chunk, data, threads, count_deleted, values);
@@ -212,18 +244,17 @@ ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads, const Me
     out.Flush();
     if (pieces) pieces->Flush();
   }
-  const CodePage names_in = TextCodePage();
   const uint64_t records = area.Records();
-  return ConvertedTable(std::move(options_), std::move(fields_), records, records - deleted, names_in,
+  return ConvertedTable(std::move(options_), std::move(fields_), records, records - deleted, text,
                         std::move(log), area.RecordsPastCount(), memo_pieces);
 }
 
 std::string ConvertedTable::Script(const std::string& data_name) const {
   if (options_.layout == Layout::kLoad) {
     const std::string pieces = memo_pieces_ ? data_name + kMemoPiecesSuffix : "";
-    return LoadScript(fields_, data_name, options_.load_table, kept_records_, names_in_, pieces);
+    return LoadScript(fields_, data_name, options_.load_table, kept_records_, text_, pieces);
   }
-  return TableScript(fields_, data_name, options_.layout, names_in_);
+  return TableScript(fields_, data_name, options_.layout, text_);
 }
 
 void ConvertedTable::WriteScript(OutputFile& script, const std::string& data_name) const {

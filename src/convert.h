@@ -36,6 +36,7 @@ struct ConversionOptions {
   std::string load_table;            // the load layout's permanent table
   bool records_past_count = false;   // convert the records after the header's count too
   bool log_every_value = false;      // keep every value not read, not only the first few
+  std::optional<CodePage> charset = std::nullopt;  // a load's permanent table's text, when not the data file's
 };
 
 class ConvertedTable;
@@ -53,9 +54,15 @@ class ReadTable {
 
   const FieldList& Fields() const { return fields_; }
   uint16_t RecordLength() const { return header_.RecordLength(); }
-  // The code page of the table's text: the one given, or the one its header
-  // names (Windows-1251 for language driver 0xC9, code page 866 otherwise).
+  // The code page of the table's text: the one given, or the one its header's
+  // language driver names (the packed layout: Windows-1251 for 0xC9), code
+  // page 866 when it names none.
   CodePage TextCodePage() const;
+  // How the text reaches the data file and the server.
+  TextEncoding Encoding() const { return EncodingOf(TextCodePage(), options_.charset); }
+  // Up to `max_bytes` of the text fields' bytes from the first records, as
+  // the table holds them, a blank between two values.
+  std::string TextSample(size_t max_bytes) const;
   // Whether the layout brings memos, and so needs the memo file: a load of a
   // table with memo fields.
   bool ReadsMemos() const;
@@ -84,7 +91,7 @@ class ConvertedTable {
  public:
   const FieldList& Fields() const { return fields_; }
   Layout TableLayout() const { return options_.layout; }
-  CodePage NamesIn() const { return names_in_; }
+  const TextEncoding& Text() const { return text_; }
   // Values not read (aligned and load layouts only; in the packed layout a
   // number that is none is -1 by design).
   const ValueLog& NotRead() const { return log_; }
@@ -106,12 +113,12 @@ class ConvertedTable {
  private:
   friend class ReadTable;
   ConvertedTable(ConversionOptions options, FieldList fields, uint64_t records, uint64_t kept_records,
-                 CodePage names_in, ValueLog log, uint64_t past_count, bool memo_pieces)
+                 TextEncoding text, ValueLog log, uint64_t past_count, bool memo_pieces)
       : options_(std::move(options)),
         fields_(std::move(fields)),
         records_(records),
         kept_records_(kept_records),
-        names_in_(names_in),
+        text_(std::move(text)),
         log_(std::move(log)),
         past_count_(past_count),
         memo_pieces_(memo_pieces) {}
@@ -119,7 +126,7 @@ class ConvertedTable {
   FieldList fields_;
   uint64_t records_;       // records written
   uint64_t kept_records_;  // of those, not marked deleted
-  CodePage names_in_;      // the code page of the field names: the table's text's
+  TextEncoding text_;
   ValueLog log_;
   uint64_t past_count_;
   bool memo_pieces_;

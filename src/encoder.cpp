@@ -107,6 +107,7 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
         memcpy(p, src, f.present);
         if (f.present != f.width) memset(p + f.present, kBlank, f.width - f.present);
         if (f.text_size != f.width) memset(p + f.width, 0, f.text_size - f.width);
+        if (plan.RepairUtf8() && !f.binary) RepairUtf8(p, f.width);
         p += f.text_size;
         break;
       }
@@ -233,11 +234,11 @@ void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sin
   // bytes from 0x80 up, into bytes from 0x80 up, which no number holds.
   const auto& spans = plan.TranslatedSpans();
   if (spans.size() == 1 && spans[0].begin == 0 && spans[0].end == length) {
-    TranslateCp866ToWin1251(records, count * length);  // the whole chunk at once
+    MapBytes(*plan.Map(), records, count * length);  // the whole chunk at once
   } else if (!spans.empty()) {
     for (size_t i = 0; i < count; ++i)
       for (const RecordPlan::Span& span : spans)
-        TranslateCp866ToWin1251(records + i * length + span.begin, span.end - span.begin);
+        MapBytes(*plan.Map(), records + i * length + span.begin, span.end - span.begin);
   }
   std::vector<uint8_t> flags(plan.Fields().size() + 1);
   for (size_t i = 0; i < count; ++i) {

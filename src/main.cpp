@@ -12,6 +12,7 @@
 
 #include "cli.h"
 #include "codepage.h"
+#include "codepage_guess.h"
 #include "console.h"
 #include "convert.h"
 #include "failure.h"
@@ -30,6 +31,19 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitReported = 99;
 constexpr int kExitUnhandled = 1;
+
+// The bytes of text the code page guess reads, from the first records: enough
+// to tell, little enough to cost nothing next to the conversion.
+constexpr size_t kTextSample = size_t{256} << 10;
+
+// Whether a load's table in character set `charset` can take the text of a
+// table in `text`: every single-byte page's text goes into UTF-8 or another
+// single-byte set (what a set lacks becomes '?'); multi-byte text only into
+// UTF-8 or its own set.
+bool CanHold(CodePage charset, CodePage text) {
+  const bool single = InfoOf(text).upper != nullptr || text == CodePage::k866;
+  return charset == CodePage::kUtf8 || charset == text || (single && InfoOf(charset).upper != nullptr);
+}
 
 int Refused(Console& out, const Refusal& refusal) {
   if (refusal.argument) out.Text(msg::kGuardOpen).Bytes(*refusal.argument).Text(msg::kGuardClose);
@@ -61,7 +75,8 @@ int Run(const CommandLine& cl) {
     return kExitDone;
   }
   ConversionOptions options;
-  if (cl.codepage != 0) options.codepage = cl.codepage == 1251 ? CodePage::k1251 : CodePage::k866;
+  options.codepage = cl.codepage;
+  options.charset = cl.charset;
   options.layout = !cl.load.empty() ? Layout::kLoad : cl.aligned ? Layout::kAligned : Layout::kPacked;
   options.load_table = cl.load;
   options.records_past_count = cl.records_past_count;
@@ -77,6 +92,25 @@ int Run(const CommandLine& cl) {
 
   auto read = ReadTable::Open(slow ? *slow : table, options);  // header, descriptors, data area set-up
   if (auto* refusal = std::get_if<Refusal>(&read)) return Refused(out, *refusal);
+  const CodePage text = std::get<ReadTable>(read).TextCodePage();
+  if (options.charset && !CanHold(*options.charset, text)) {
+    return Refused(out, {InfoOf(*options.charset).charset, msg::kCharsetCannotHold});
+  }
+  // The layouts for the server read every code page: a sample of the text
+  // that reads much better in another one is worth a line. The run goes on
+  // as it was told.
+  if (layout != Layout::kPacked) {
+    if (std::optional<CodePage> better = BetterCodePage(std::get<ReadTable>(read).TextSample(kTextSample), text)) {
+      Console(2)
+          .Text(msg::kGuessStart)
+          .Text(InfoOf(*better).title)
+          .Text(msg::kGuessMiddle)
+          .Text(InfoOf(text).title)
+          .Text(msg::kGuessOption)
+          .Text(InfoOf(*better).name)
+          .EndLine();
+    }
+  }
 
   // A load of a table with memo fields reads its memo file: the one named,
   // or the one beside the table; without one, only --no-memo goes on.

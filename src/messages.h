@@ -17,7 +17,19 @@ inline constexpr char kSameAsTable[] = "Файл совпадает с исхо�
 inline constexpr char kSameAsData[] = "Файл совпадает с результирующим файлом.";
 inline constexpr char kDone[] = "! Процесс завершен.";
 inline constexpr char kOutOfMemory[] = "Out of memory";
-inline constexpr char kBadCodepage[] = "Кодовая страница не поддерживается (допустимы 866 и 1251).";
+inline constexpr char kBadCodepage[] = "Кодовая страница не поддерживается; допустимы:";  // then the names
+inline constexpr char kPackedCodepage[] =
+    "Упакованный формат читает текст только в кодовых страницах 866 и 1251; другие - с --aligned или --load.";
+inline constexpr char kBadCharset[] = "Набор символов не поддерживается; допустимы:";  // then the names
+inline constexpr char kCharsetNeedsLoad[] = "--charset задает набор символов таблицы, которую создает --load.";
+inline constexpr char kCharsetCannotHold[] =
+    "Набор символов не вместит текст таблицы: для нее допустимы UTF8 и ее собственный.";
+// The warning when the text looks like another code page: kGuessStart, the
+// other's title, kGuessMiddle, the title of the one in use, kGuessOption, the
+// other's name.
+inline constexpr char kGuessStart[] = "! Текст таблицы похож на ";
+inline constexpr char kGuessMiddle[] = ", а не на ";
+inline constexpr char kGuessOption[] = ": --codepage ";
 inline constexpr char kBadTableName[] =
     "Имя таблицы: латинская буква, затем буквы, цифры, _ и $, не длиннее 27 знаков.";
 inline constexpr char kBadThreads[] = "Число потоков: от 1 до 256.";

@@ -12,7 +12,7 @@ uint64_t NullFlagBytes(size_t columns) { return 4 * ((columns + 31) / 32); }
 
 uint32_t EncodedSize(const ColumnType& column) {
   switch (column.kind) {
-    case ColumnKind::kVarChar: return kLengthWord + column.size;
+    case ColumnKind::kVarChar: return kLengthWord + uint32_t{column.size} * column.per_char;
     case ColumnKind::kTimestamp: return kLengthWord + kTimestampTextSize;
     case ColumnKind::kInt16:
     case ColumnKind::kBoolean: return 2;
@@ -42,6 +42,36 @@ uint16_t Alignment(const ColumnType& column) {
     case ColumnKind::kFlags: return 1;
     default: return static_cast<uint16_t>(EncodedSize(column));
   }
+}
+
+TextEncoding EncodingOf(CodePage source, std::optional<CodePage> permanent) {
+  TextEncoding e;
+  e.source = source;
+  e.staging = source == CodePage::k866 ? CodePage::k1251 : source;
+  e.permanent = permanent.value_or(e.staging);
+  const bool translated = source == CodePage::k866;
+  const bool own = source == CodePage::k866 || source == CodePage::k1251;
+  e.repair_utf8 = e.staging == CodePage::kUtf8;
+  if (InfoOf(e.staging).upper == nullptr) return e;  // multi-byte text is copied
+  if (own && e.permanent == e.staging) {
+    if (translated)
+      e.map = std::shared_ptr<const std::array<uint8_t, 256>>(&kCp866ToWin1251, [](const std::array<uint8_t, 256>*) {});
+    return e;
+  }
+  auto map = std::make_shared<std::array<uint8_t, 256>>();
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t staged = translated ? kCp866ToWin1251[b] : static_cast<uint8_t>(b);
+    const int32_t cp = CharacterOf(e.staging, staged);
+    const bool kept = cp != 0xFFFF && CanWrite(e.permanent, static_cast<uint32_t>(cp));
+    (*map)[b] = kept ? staged : static_cast<uint8_t>('?');
+  }
+  e.map = map;
+  return e;
+}
+
+const TextEncoding& DefaultEncoding() {
+  static const TextEncoding encoding = EncodingOf(CodePage::k866);
+  return encoding;
 }
 
 ColumnType ColumnOf(const DbfField& field, Layout layout) {
@@ -90,10 +120,11 @@ ColumnType ColumnOf(const DbfField& field, Layout layout) {
   return {ColumnKind::kVarChar, std::max<uint16_t>(width, 1), !IsText(field)};  // VarChar(0) can't be declared
 }
 
-std::vector<Column> Columns(const FieldList& fields, Layout layout) {
+std::vector<Column> Columns(const FieldList& fields, Layout layout, uint8_t per_char) {
   std::vector<Column> columns;
   for (size_t i = 0; i < fields.size(); ++i) {
-    const ColumnType type = ColumnOf(fields[i], layout);
+    ColumnType type = ColumnOf(fields[i], layout);
+    if (type.kind == ColumnKind::kVarChar && !type.octets && layout != Layout::kPacked) type.per_char = per_char;
     if (type.kind != ColumnKind::kNone) columns.push_back({i, type});
   }
   if (layout == Layout::kLoad) {
@@ -102,9 +133,9 @@ std::vector<Column> Columns(const FieldList& fields, Layout layout) {
   return columns;
 }
 
-RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout, CodePage text)
-    : record_length_(record_length) {
-  const std::vector<Column> columns = Columns(fields, layout);
+RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout, const TextEncoding& text)
+    : record_length_(record_length), map_(text.map), repair_utf8_(text.repair_utf8) {
+  const std::vector<Column> columns = Columns(fields, layout, InfoOf(text.staging).max_bytes);
   uint64_t image_pos = layout != Layout::kPacked ? NullFlagBytes(columns.size()) : 0;
   // Where each field starts in the record: the deletion flag comes first.
   std::vector<uint64_t> starts(fields.size() + 1, 1);
@@ -132,7 +163,7 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
     plan.length_bit = -1;
     plan.null_bit = -1;
     plan.kind = column.type.kind;
-    plan.text_size = column.type.size;
+    plan.text_size = static_cast<uint16_t>(column.type.size * column.type.per_char);
     plan.binary = column.type.octets;
     if (column.field != kNoField) {
       const DbfField& field = fields[column.field];
@@ -151,8 +182,8 @@ RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout l
     Place(plan, column.type, layout, &image_pos);
   }
   image_bytes_ = image_pos;
-  if (text == CodePage::k866) {
-    // Everything but the binary fields is translated.
+  if (map_) {
+    // Everything but the binary fields is mapped.
     uint32_t pos = 0;
     for (size_t i = 0; i < fields.size(); ++i) {
       if (IsText(fields[i])) continue;

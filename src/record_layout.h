@@ -18,8 +18,11 @@
 // - Every number is little-endian.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "codepage.h"
@@ -60,7 +63,32 @@ struct ColumnType {
   ColumnKind kind = ColumnKind::kNone;
   uint16_t size = 0;    // kVarChar, kTimestamp: the declared length; kFlags: the bytes
   bool octets = false;  // kVarChar, kMemoLength: binary bytes (CHARACTER SET OCTETS, a binary BLOB)
+  uint8_t per_char = 1;  // kVarChar text: the bytes of a character at most in its character set
 };
+
+// How a table's text reaches the data file and the server.
+// - Code page 866 is translated to Windows-1251 and 1251 copied, both
+//   declared WIN1251: the packed layout's readers expect Windows-1251.
+// - Any other code page is copied and declared in its own character set; in
+//   a single-byte page a byte that is no character of it becomes '?', so
+//   that the server never meets one.
+// - A load's permanent table may take another character set: a character
+//   that it cannot hold becomes '?' on the way (single-byte sets; UTF-8 holds
+//   every one).
+// - UTF-8 text that is not well-formed (a character cut by the field's end)
+//   has each byte of the broken sequence written as '?'.
+struct TextEncoding {
+  CodePage source = CodePage::k866;      // the table's text and field names
+  CodePage staging = CodePage::k1251;    // the data file's text: the external table's character set
+  CodePage permanent = CodePage::k1251;  // a load's permanent table's text
+  std::shared_ptr<const std::array<uint8_t, 256>> map;  // applied to the text bytes; null: copied
+  bool repair_utf8 = false;
+};
+// The encoding of text in `source`; `permanent`: the character set a load's
+// table is to hold its text in, when not the data file's.
+TextEncoding EncodingOf(CodePage source, std::optional<CodePage> permanent = std::nullopt);
+// The encoding of 866 text, translated: the tool's default.
+const TextEncoding& DefaultEncoding();
 
 // The length word in front of a VarChar's bytes.
 constexpr size_t kLengthWord = 2;
@@ -96,8 +124,10 @@ struct Column {
   ColumnType type;
 };
 // Every column the layout stores, in order: one a field that ColumnOf does
-// not leave out, then for a load the flag column.
-std::vector<Column> Columns(const FieldList& fields, Layout layout);
+// not leave out, then for a load the flag column. `per_char`: the bytes of a
+// text character at most, which a text column of the aligned and load
+// layouts holds room for.
+std::vector<Column> Columns(const FieldList& fields, Layout layout, uint8_t per_char = 1);
 
 // Bytes of a column's value, and where the server places it: at a multiple of
 // this alignment.
@@ -114,7 +144,7 @@ struct FieldPlan {
   uint16_t text_size;  // kVarChar: bytes after the length word
   uint32_t offset;     // where the field starts in the record (within it)
   bool scaled;         // N field read as a decimal and scaled (aligned layout)
-  bool binary;         // kMemoLength: a binary memo, copied untouched
+  bool binary;         // kVarChar, kMemoLength: binary bytes, never text
   uint16_t flag;       // load layout: the flag byte of this column (0: none)
   uint32_t out_bytes;  // gap + encoding
   int16_t length_bit;  // V and Q: the _NullFlags bit that says the length is in the last byte (-1: none)
@@ -123,7 +153,8 @@ struct FieldPlan {
 
 class RecordPlan {
  public:
-  RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout, CodePage text = CodePage::k866);
+  RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout,
+             const TextEncoding& text = DefaultEncoding());
   const std::vector<FieldPlan>& Fields() const { return fields_; }
   uint16_t RecordLength() const { return record_length_; }
   // Bytes of one converted record.
@@ -144,12 +175,15 @@ class RecordPlan {
     return bit >= 0 && static_cast<unsigned>(bit) / 8 < null_flags_bytes_ &&
            ((record[null_flags_offset_ + bit / 8] >> (bit % 8)) & 1) != 0;
   }
-  // The byte ranges of a record to translate from code page 866: none for a
-  // Windows-1251 table, the whole record when it holds no binary field.
+  // The byte ranges of a record to map through Map(): none when there is no
+  // map, the whole record when it holds no binary field.
   struct Span {
     uint32_t begin, end;
   };
   const std::vector<Span>& TranslatedSpans() const { return spans_; }
+  const std::array<uint8_t, 256>* Map() const { return map_.get(); }
+  // Text columns whose broken UTF-8 sequences are written as '?'.
+  bool RepairUtf8() const { return repair_utf8_; }
 
  private:
   uint16_t record_length_;
@@ -162,6 +196,8 @@ class RecordPlan {
   uint32_t null_flags_offset_ = 0;
   uint16_t null_flags_bytes_ = 0;
   std::vector<Span> spans_;
+  std::shared_ptr<const std::array<uint8_t, 256>> map_;
+  bool repair_utf8_ = false;
 
   // Places a column at the end of the record (aligned for the server's image).
   void Place(FieldPlan plan, const ColumnType& column, Layout layout, uint64_t* image_pos);

@@ -20,7 +20,7 @@ struct ColumnInfo {
 std::vector<ColumnInfo> ColumnsOf(const ConvertedTable& t) {
   std::vector<ColumnInfo> out;
   const Layout layout = t.TableLayout();
-  const std::vector<std::string> names = ColumnNames(t.Fields(), layout, t.NamesIn());
+  const std::vector<std::string> names = ColumnNames(t.Fields(), layout, t.Text());
   size_t i = 0;
   for (const Column& column : Columns(t.Fields(), layout)) {
     if (column.field == kNoField) continue;

@@ -30,10 +30,10 @@ std::string Doubled(const std::string& s, char quote) {
   return out;
 }
 
-std::string TypeText(const DbfField& field, const ColumnType& column, Layout layout) {
+std::string TypeText(const DbfField& field, const ColumnType& column, Layout layout, CodePage text) {
   const std::string charset = layout == Layout::kPacked ? ""
                               : column.octets           ? " CHARACTER SET OCTETS"
-                                                        : " CHARACTER SET WIN1251";
+                                                        : std::string(" CHARACTER SET ") + InfoOf(text).charset;
   switch (column.kind) {
     case ColumnKind::kVarChar:
     case ColumnKind::kTimestamp: return " VarChar(" + std::to_string(column.size) + ")" + charset;
@@ -52,19 +52,20 @@ std::string TypeText(const DbfField& field, const ColumnType& column, Layout lay
   return " Numeric(" + std::to_string(field.Width()) + "," + std::to_string(field.Decimals()) + ")";
 }
 
-// The type of a column of the load's permanent table.
-std::string PermanentType(const DbfField& field, const ColumnType& column) {
+// The type of a column of the load's permanent table, its text in `text`.
+std::string PermanentType(const DbfField& field, const ColumnType& column, CodePage text) {
+  const std::string charset = InfoOf(text).charset;
   switch (column.kind) {
     case ColumnKind::kVarChar:
-      return "VARCHAR(" + std::to_string(column.size) + ") CHARACTER SET " + (column.octets ? "OCTETS" : "WIN1251");
+      return "VARCHAR(" + std::to_string(column.size) + ") CHARACTER SET " + (column.octets ? "OCTETS" : charset);
     case ColumnKind::kMemoLength:
-      return column.octets ? "BLOB SUB_TYPE BINARY" : "BLOB SUB_TYPE TEXT CHARACTER SET WIN1251";
+      return column.octets ? "BLOB SUB_TYPE BINARY" : "BLOB SUB_TYPE TEXT CHARACTER SET " + charset;
     case ColumnKind::kInt16:
     case ColumnKind::kInt32:
     case ColumnKind::kInt64:
       return "NUMERIC(" + std::to_string(field.Width()) + "," + std::to_string(field.Decimals()) + ")";
     case ColumnKind::kBoolean: return "BOOLEAN";
-    default: return TypeText(field, column, Layout::kLoad).substr(1);
+    default: return TypeText(field, column, Layout::kLoad, text).substr(1);
   }
 }
 
@@ -85,7 +86,7 @@ bool IsLoadTableName(const std::string& name) {
   return true;
 }
 
-std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout, CodePage names_in) {
+std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout, const TextEncoding& text) {
   // The server reads the script in code page 866 and keeps names of at most
   // 31 bytes in UTF-8; a layout for it names a column it could not take by
   // its field's position, FIELD_n.
@@ -98,10 +99,15 @@ std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout, Cod
     const size_t i = column.field;
     std::string name = Trim(fields[i].Name());
     bool written = true;
-    if (names_in == CodePage::k1251) {
+    if (text.source == CodePage::k1251) {
       std::string translated;
       written = Cp866FromWin1251(name, &translated);
       name = translated;
+    } else if (text.source != CodePage::k866) {
+      // Through Unicode: a name code page 866 cannot write is FIELD_n.
+      std::string utf8, translated;
+      written = Utf8FromCodePage(text.source, name, &utf8) && Cp866FromUtf8Strictly(utf8, &translated);
+      name = written ? translated : Cp866FromUtf8(utf8);
     }
     if (!fits(name) || (server && !written)) name = "FIELD_" + std::to_string(i + 1);
     names.push_back(name);
@@ -141,17 +147,17 @@ std::string FlagIs(uint16_t flag, const char* value) {
 
 // The Create table ... External File statement, without its line end.
 std::string ExternalTable(const FieldList& fields, const std::string& data_name, Layout layout,
-                          const std::string& table, CodePage names_in) {
+                          const std::string& table, const TextEncoding& encoding) {
   std::string text = "Create table " + table + kLineEnd;
   text += "External File '" + Doubled(data_name, '\'') + "' (" + kLineEnd;
-  const std::vector<std::string> names = ColumnNames(fields, layout, names_in);
+  const std::vector<std::string> names = ColumnNames(fields, layout, encoding);
   const std::vector<Column> columns = Columns(fields, layout);
   for (size_t i = 0; i < columns.size(); ++i) {
     const Column& column = columns[i];
     const bool flags = column.field == kNoField;
     if (i != 0) text += std::string(",") + kLineEnd;
     text += ColumnLine(flags ? kFlagsColumnName : names[i],
-                       TypeText(flags ? DbfField{} : fields[column.field], column.type, layout));
+                       TypeText(flags ? DbfField{} : fields[column.field], column.type, layout, encoding.staging));
   }
   text += kLineEnd;
   text += ");";
@@ -160,8 +166,9 @@ std::string ExternalTable(const FieldList& fields, const std::string& data_name,
 
 }  // namespace
 
-std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout, CodePage names_in) {
-  return ExternalTable(fields, data_name, layout, kTableName, names_in) + kLineEnd;
+std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout,
+                        const TextEncoding& text) {
+  return ExternalTable(fields, data_name, layout, kTableName, text) + kLineEnd;
 }
 
 namespace {
@@ -202,7 +209,7 @@ std::string Marked(const std::string& name, const char* mark) {
 }  // namespace
 
 std::string LoadScript(const FieldList& fields, const std::string& data_path, const std::string& name,
-                       uint64_t records, CodePage names_in, const std::string& pieces_path) {
+                       uint64_t records, const TextEncoding& encoding, const std::string& pieces_path) {
   // Quoted, so that names the server reserves (SECOND, USER, ...) are names
   // too; in capitals, so that the table is named as if unquoted.
   std::string upper = name;
@@ -245,7 +252,7 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
   text += commit;
   // 2. The staging table over the data file, and the one over the memo
   //    pieces.
-  text += ExternalTable(fields, data_path, Layout::kLoad, staging, names_in) + nl;
+  text += ExternalTable(fields, data_path, Layout::kLoad, staging, encoding) + nl;
   text += "COMMENT ON TABLE " + staging + " IS " + Literal(kStagingMark) + ";" + nl;
   if (memos) {
     text += "Create table " + pieces + nl + "External File '" + Doubled(pieces_path, '\'') + "' (" + nl +
@@ -257,7 +264,7 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
   text += commit;
 
   // 3. The permanent table, marked pending until its rows are in.
-  const std::vector<std::string> names = ColumnNames(fields, Layout::kLoad, names_in);
+  const std::vector<std::string> names = ColumnNames(fields, Layout::kLoad, encoding);
   std::string create = "CREATE TABLE " + table + " (" + nl;
   std::string columns, values, variables, into, memo_reads;
   size_t i = 0;
@@ -274,9 +281,13 @@ std::string LoadScript(const FieldList& fields, const std::string& data_path, co
       values += "," + nl;
       into += ", ";
     }
-    create += ColumnLine(column_name, " " + PermanentType(field, column));
+    create += ColumnLine(column_name, " " + PermanentType(field, column, encoding.permanent));
     columns += Quoted(column_name);
-    variables += "  DECLARE " + v + " " + PermanentType(field, column) + ";" + nl;
+    // A memo is put together in the data file's character set; the server
+    // turns it into the table's on the INSERT, as it does the other text.
+    const bool memo = column.kind == ColumnKind::kMemoLength;
+    variables += "  DECLARE " + v + " " + PermanentType(field, column, memo ? encoding.staging : encoding.permanent) +
+                 ";" + nl;
     const FieldKind kind = KindOf(field);
     std::string value;
     switch (column.kind) {

@@ -21,16 +21,17 @@
 #include "record_layout.h"
 
 // The names of the columns that the layout stores, in order, in code page
-// 866: the field names trimmed and, from a Windows-1251 table
-// (`names_in`), translated; with a second and later use of one name made
+// 866: the field names trimmed and, from a table in another code page
+// (`text.source`), translated; with a second and later use of one name made
 // unique by a suffix. Except in the packed layout, a name the server could
 // not take (empty, over 31 bytes in UTF-8, or with a character code page 866
 // lacks) is FIELD_n, n its field's position from 1.
-std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout, CodePage names_in = CodePage::k866);
+std::vector<std::string> ColumnNames(const FieldList& fields, Layout layout,
+                                     const TextEncoding& text = DefaultEncoding());
 
-// The text of the script.
+// The text of the script; text columns in `text.staging`'s character set.
 std::string TableScript(const FieldList& fields, const std::string& data_name, Layout layout,
-                        CodePage names_in = CodePage::k866);
+                        const TextEncoding& text = DefaultEncoding());
 
 // A name the load's tables can take: a Latin letter, then Latin letters,
 // digits, '_' and '$', short enough that the external table's name (the name
@@ -44,14 +45,16 @@ bool IsLoadTableName(const std::string& name);
 // trailing blanks), and the DROP of the staging table. It can be run again:
 // it stops, changing nothing, when NAME exists and is not its own table left
 // empty by a failed run; it removes its own staging table of such a run; and
-// it inserts nothing unless the server reads exactly `records` rows.
+// it inserts nothing unless the server reads exactly `records` rows. The
+// permanent table holds its text in `text.permanent`'s character set.
 //
 // A table with memo fields: with `pieces_path` (the memo pieces file, see
 // record_layout.h) a second staging table NAME_MEM over it, and the INSERT a
 // row at a time, each memo put together from its pieces and checked against
 // its length; without it, every memo column is NULL.
 std::string LoadScript(const FieldList& fields, const std::string& data_path, const std::string& table,
-                       uint64_t records, CodePage names_in = CodePage::k866, const std::string& pieces_path = "");
+                       uint64_t records, const TextEncoding& text = DefaultEncoding(),
+                       const std::string& pieces_path = "");
 
 // S followed by copies of C up to length L; S itself when it is that long already.
 std::string PadRight(const std::string& s, char c, uint16_t length);

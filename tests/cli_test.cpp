@@ -61,32 +61,44 @@ TEST(ParseCommandLine, OptionsStandAnywhereUntilDoubleDash) {
 TEST(ParseCommandLine, OptionsWithValues) {
   struct Case {
     std::vector<std::string> args;
-    int codepage;
+    std::optional<CodePage> codepage;
     std::string load;
     std::string refused;  // the argument refused, "-" for none
+    std::optional<CodePage> charset = std::nullopt;
   };
+  const std::nullopt_t none = std::nullopt;
   const Case cases[] = {
-      {{"--codepage", "1251", "t"}, 1251, "", "-"},
-      {{"--codepage=866"}, 866, "", "-"},
-      {{"--codepage", "437"}, 0, "", "437"},
-      {{"--codepage"}, 0, "", ""},
-      {{"--load", "people"}, 0, "people", "-"},
-      {{"--load=A$1_b"}, 0, "A$1_b", "-"},
-      {{"--load", std::string(27, 'x')}, 0, std::string(27, 'x'), "-"},
-      {{"--load", std::string(28, 'x')}, 0, "", std::string(28, 'x')},
-      {{"--load", "1abc"}, 0, "", "1abc"},
-      {{"--load", "_abc"}, 0, "", "_abc"},
-      {{"--load", "my table"}, 0, "", "my table"},
-      {{"--load", "\xA8\xAC\xEF"}, 0, "", "\xA8\xAC\xEF"},  // Latin letters only
-      {{"--load="}, 0, "", ""},
-      {{"--algined"}, 0, "", "--algined"},
-      {{"-x", "--load", "1"}, 0, "", "-x"},  // the first refusal is the one reported
-      {{"--", "--load", "1"}, 0, "", "-"},
+      {{"--codepage", "1251", "t"}, CodePage::k1251, "", "-"},
+      {{"--codepage=866"}, CodePage::k866, "", "-"},
+      // Every other code page takes a layout for the server.
+      {{"--codepage", "437", "--aligned"}, CodePage::k437, "", "-"},
+      {{"--codepage=KOI8R", "--load", "t"}, CodePage::kKoi8r, "t", "-"},
+      {{"--codepage", "utf8", "--load=t"}, CodePage::kUtf8, "t", "-"},
+      {{"--codepage", "437"}, CodePage::k437, "", "437"},
+      {{"--codepage", "999", "--aligned"}, none, "", "999"},
+      {{"--codepage"}, none, "", ""},
+      {{"--load", "t", "--charset", "utf8"}, none, "t", "-", CodePage::kUtf8},
+      {{"--charset=WIN1252", "--load", "t"}, none, "t", "-", CodePage::k1252},
+      {{"--charset", "UTF8"}, none, "", "UTF8", CodePage::kUtf8},  // the load's only
+      {{"--charset", "1252", "--load", "t"}, none, "t", "1252"},  // a Firebird name
+      {{"--load", "people"}, none, "people", "-"},
+      {{"--load=A$1_b"}, none, "A$1_b", "-"},
+      {{"--load", std::string(27, 'x')}, none, std::string(27, 'x'), "-"},
+      {{"--load", std::string(28, 'x')}, none, "", std::string(28, 'x')},
+      {{"--load", "1abc"}, none, "", "1abc"},
+      {{"--load", "_abc"}, none, "", "_abc"},
+      {{"--load", "my table"}, none, "", "my table"},
+      {{"--load", "\xA8\xAC\xEF"}, none, "", "\xA8\xAC\xEF"},  // Latin letters only
+      {{"--load="}, none, "", ""},
+      {{"--algined"}, none, "", "--algined"},
+      {{"-x", "--load", "1"}, none, "", "-x"},  // the first refusal is the one reported
+      {{"--", "--load", "1"}, none, "", "-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const CommandLine cl = ParseCommandLine(c.args);
     EXPECT_EQ(cl.codepage, c.codepage);
+    EXPECT_EQ(cl.charset, c.charset);
     EXPECT_EQ(cl.load, c.load);
     EXPECT_EQ(cl.refused ? cl.refused->argument.value_or("?") : "-", c.refused);
   }

@@ -487,18 +487,30 @@ TEST_F(Tool, UnknownCodePageIsRefusedBeforeAnyFile) {
   struct Case {
     std::vector<std::string> args;
     std::string shown;
+    std::string message;
   };
+  const std::string names = std::string(msg::kBadCodepage) +
+                            " 437, 737, 775, 850, 852, 857, 858, 860, 861, 862, 863, 865, 866, 869, 874, 1250, 1251, "
+                            "1252, 1253, 1254, 1255, 1256, 1257, 1258, koi8r, koi8u, latin1, 932, 936, 949, 950, utf8.";
+  const std::string charsets =
+      std::string(msg::kBadCharset) +
+      " DOS437, DOS737, DOS775, DOS850, DOS852, DOS857, DOS858, DOS860, DOS861, DOS862, DOS863, DOS865, DOS866, "
+      "DOS869, TIS620, WIN1250, WIN1251, WIN1252, WIN1253, WIN1254, WIN1255, WIN1256, WIN1257, WIN1258, KOI8R, KOI8U, "
+      "ISO8859_1, SJIS_0208, GBK, KSC_5601, BIG_5, UTF8.";
   const Case cases[] = {
-      {{"--codepage", "437", "p.dbf", "p.dat", "p.sql"}, "437"},
-      {{"p.dbf", "p.dat", "p.sql", "--codepage=utf8"}, "utf8"},
-      {{"p.dbf", "--codepage=", "p.dat", "p.sql"}, ""},
-      {{"p.dbf", "p.dat", "p.sql", "--codepage"}, ""},  // no value at all
-      {{"missing.dbf", "p.dat", "p.sql", "--codepage", "1252"}, "1252"},  // before the table is opened
+      {{"--codepage", "437", "p.dbf", "p.dat", "p.sql"}, "437", msg::kPackedCodepage},
+      {{"p.dbf", "p.dat", "p.sql", "--codepage=utf8"}, "utf8", msg::kPackedCodepage},
+      {{"p.dbf", "--codepage=", "p.dat", "p.sql"}, "", names},
+      {{"p.dbf", "p.dat", "p.sql", "--codepage"}, "", names},  // no value at all
+      {{"--aligned", "--codepage=1259", "p.dbf", "p.dat", "p.sql"}, "1259", names},
+      {{"missing.dbf", "p.dat", "p.sql", "--codepage", "1252"}, "1252", msg::kPackedCodepage},  // before the table
+      {{"--load", "T", "--charset", "WIN1259", "p.dbf", "p.dat", "p.sql"}, "WIN1259", charsets},
+      {{"--charset", "UTF8", "p.dbf", "p.dat", "p.sql"}, "UTF8", msg::kCharsetNeedsLoad},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     RunResult r = Run(c.args);
-    EXPECT_EQ(r.out, Guarded(c.shown, msg::kBadCodepage));
+    EXPECT_EQ(r.out, Guarded(c.shown, c.message));
     EXPECT_EQ(r.code, 99);
     EXPECT_FALSE(Has("p.dat"));
     EXPECT_FALSE(Has("p.sql"));
@@ -509,8 +521,8 @@ TEST_F(Tool, UnknownOptionIsRefusedBeforeAnyFile) {
   Put("p.dbf", People().Build());
   const std::string known =
       std::string(msg::kUnknownOption) +
-      " --aligned, --codepage N, --load NAME, --memo FILE, --no-memo, --threads N, --report FILE, --strict, "
-      "--records-past-count, --help, -h, --version, --.";
+      " --aligned, --codepage N, --load NAME, --charset CS, --memo FILE, --no-memo, --threads N, --report FILE, "
+      "--strict, --records-past-count, --help, -h, --version, --.";
   for (const std::string option : {"--algined", "-x", "--", "---"}) {
     if (option == "--") continue;  // the end of the options, not an option
     SCOPED_TRACE(option);

@@ -41,7 +41,7 @@ TEST(RecordPlan, TranslatedSpans) {
   using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
   auto spans = [](const FieldList& fields, uint16_t length, CodePage text = CodePage::k866) {
     Spans out;
-    const RecordPlan plan(fields, length, Layout::kPacked, text);
+    const RecordPlan plan(fields, length, Layout::kPacked, EncodingOf(text));
     for (const auto& s : plan.TranslatedSpans()) out.push_back({s.begin, s.end});
     return out;
   };

@@ -158,12 +158,12 @@ TEST(ColumnNames, SecondAndLaterUsesOfANameGetTheFirstFreeSuffix) {
 TEST(ColumnNames, WhatTheServerReads) {
   const FieldList win1251 = {MakeField("\xD6\xC5\xCD\xC0", 'C', 1),  // ЦЕНА in Windows-1251
                              MakeField("\xB3\xEC\xFF", 'C', 1)};     // імя: і is not in code page 866
-  EXPECT_EQ(ColumnNames(win1251, Layout::kAligned, CodePage::k1251),
+  EXPECT_EQ(ColumnNames(win1251, Layout::kAligned, EncodingOf(CodePage::k1251)),
             (std::vector<std::string>{Dos("ЦЕНА"), "FIELD_2"}));
-  EXPECT_NE(TableScript(win1251, "d", Layout::kLoad, CodePage::k1251).find("\"" + Dos("ЦЕНА") + "\""),
+  EXPECT_NE(TableScript(win1251, "d", Layout::kLoad, EncodingOf(CodePage::k1251)).find("\"" + Dos("ЦЕНА") + "\""),
             std::string::npos);
   // Read as code page 866, the same bytes are box drawing, and fit.
-  EXPECT_EQ(ColumnNames({win1251[0]}, Layout::kLoad, CodePage::k866),
+  EXPECT_EQ(ColumnNames({win1251[0]}, Layout::kLoad, EncodingOf(CodePage::k866)),
             std::vector<std::string>{"\xD6\xC5\xCD\xC0"});
 
   const std::string box11(11, '\xB0');                        // 33 bytes in UTF-8
