@@ -292,3 +292,46 @@ bool RepairUtf8(uint8_t* text, size_t n) {
   return repaired;
 }
 
+
+namespace {
+
+// The double-byte pages' lead and trail bytes.
+bool IsLead(CodePage page, uint8_t b) {
+  if (page == CodePage::k932) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  return b >= 0x81 && b <= 0xFE;
+}
+bool IsTrail(CodePage page, uint8_t b) {
+  switch (page) {
+    case CodePage::k932: return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+    case CodePage::k949: return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
+    case CodePage::k950: return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
+    default: return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);  // 936
+  }
+}
+// A byte above 0x7F that is a character by itself: 932's half-width katakana.
+bool IsSingle(CodePage page, uint8_t b) { return page == CodePage::k932 && b >= 0xA1 && b <= 0xDF; }
+
+}  // namespace
+
+bool NeedsRepair(CodePage page) {
+  return page == CodePage::kUtf8 || page == CodePage::k932 || page == CodePage::k936 || page == CodePage::k949 ||
+         page == CodePage::k950;
+}
+
+bool RepairText(CodePage page, uint8_t* text, size_t n) {
+  if (page == CodePage::kUtf8) return RepairUtf8(text, n);
+  if (!NeedsRepair(page)) return false;
+  bool repaired = false;
+  for (size_t i = 0; i < n;) {
+    const uint8_t b = text[i];
+    if (b < 0x80 || IsSingle(page, b)) {
+      ++i;
+    } else if (IsLead(page, b) && i + 1 < n && IsTrail(page, text[i + 1])) {
+      i += 2;
+    } else {
+      text[i++] = '?';
+      repaired = true;
+    }
+  }
+  return repaired;
+}

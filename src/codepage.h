@@ -59,6 +59,12 @@ bool CanWrite(CodePage page, uint32_t cp);
 // surrogates and code points past U+10FFFF count as broken, as Firebird takes
 // none of them.
 bool RepairUtf8(uint8_t* text, size_t n);
+// The same for text in `page`: UTF-8 as above; in the double-byte pages (932,
+// 936, 949, 950) a lead byte with no trail byte after it (cut by the field's
+// end) and a byte that starts no character. Single-byte pages: nothing to do.
+bool RepairText(CodePage page, uint8_t* text, size_t n);
+// Whether RepairText has anything to do for `page`.
+bool NeedsRepair(CodePage page);
 
 namespace codepage_detail {
 

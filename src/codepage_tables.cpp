@@ -390,7 +390,7 @@ const CodePageInfo kCodePages[] = {
     {CodePage::kKoi8r, "koi8r", "KOI8R", "KOI8-R", 1, kUpperKoi8r},
     {CodePage::kKoi8u, "koi8u", "KOI8U", "KOI8-U", 1, kUpperKoi8u},
     {CodePage::kLatin1, "latin1", "ISO8859_1", "ISO 8859-1", 1, kUpperLatin1},
-    {CodePage::k932, "932", "SJIS_0208", "кодовую страницу 932", 2, nullptr},
+    {CodePage::k932, "932", "CP943C", "кодовую страницу 932", 2, nullptr},
     {CodePage::k936, "936", "GBK", "кодовую страницу 936", 2, nullptr},
     {CodePage::k949, "949", "KSC_5601", "кодовую страницу 949", 2, nullptr},
     {CodePage::k950, "950", "BIG_5", "кодовую страницу 950", 2, nullptr},

@@ -173,7 +173,7 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
 class PiecesWriter : public MemoSink {
  public:
   PiecesWriter(const MemoFiles& files, uint8_t version, const TextEncoding& text)
-      : memo_(files.memo, files.format, version), out_(files.pieces), map_(text.map), repair_utf8_(text.repair_utf8) {}
+      : memo_(files.memo, files.format, version), out_(files.pieces), map_(text.map), repair_(text.repair), page_(text.staging) {}
 
   MemoValue Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
                  uint32_t* length) override {
@@ -186,7 +186,7 @@ class PiecesWriter : public MemoSink {
     if (bytes_.size() > static_cast<uint64_t>(INT32_MAX)) return MemoValue::kDamaged;  // more than the column holds
     // A picture or object in a text memo field is copied untouched too.
     if (text && !picture && map_) MapBytes(*map_, reinterpret_cast<uint8_t*>(&bytes_[0]), bytes_.size());
-    if (text && !picture && repair_utf8_) RepairUtf8(reinterpret_cast<uint8_t*>(&bytes_[0]), bytes_.size());
+    if (text && !picture && repair_) RepairText(page_, reinterpret_cast<uint8_t*>(&bytes_[0]), bytes_.size());
     for (size_t done = 0; done < bytes_.size(); done += kMemoPieceBytes) {
       const size_t n = std::min<size_t>(kMemoPieceBytes, bytes_.size() - done);
       uint8_t* p = out_.Reserve(kPieceRecordBytes);
@@ -206,7 +206,8 @@ class PiecesWriter : public MemoSink {
   MemoFile memo_;
   OutBuffer out_;
   std::shared_ptr<const std::array<uint8_t, 256>> map_;  // the text's map, when there is one
-  bool repair_utf8_;
+  bool repair_;
+  CodePage page_;
   std::string bytes_;
 };
 

@@ -107,7 +107,7 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
         memcpy(p, src, f.present);
         if (f.present != f.width) memset(p + f.present, kBlank, f.width - f.present);
         if (f.text_size != f.width) memset(p + f.width, 0, f.text_size - f.width);
-        if (plan.RepairUtf8() && !f.binary) RepairUtf8(p, f.width);
+        if (plan.Repair() && !f.binary) RepairText(plan.RepairPage(), p, f.width);
         p += f.text_size;
         break;
       }

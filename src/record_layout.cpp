@@ -51,7 +51,7 @@ TextEncoding EncodingOf(CodePage source, std::optional<CodePage> permanent) {
   e.permanent = permanent.value_or(e.staging);
   const bool translated = source == CodePage::k866;
   const bool own = source == CodePage::k866 || source == CodePage::k1251;
-  e.repair_utf8 = e.staging == CodePage::kUtf8;
+  e.repair = NeedsRepair(e.staging);
   if (InfoOf(e.staging).upper == nullptr) return e;  // multi-byte text is copied
   if (own && e.permanent == e.staging) {
     if (translated)
@@ -134,7 +134,7 @@ std::vector<Column> Columns(const FieldList& fields, Layout layout, uint8_t per_
 }
 
 RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout, const TextEncoding& text)
-    : record_length_(record_length), map_(text.map), repair_utf8_(text.repair_utf8) {
+    : record_length_(record_length), map_(text.map), repair_(text.repair), repair_page_(text.staging) {
   const std::vector<Column> columns = Columns(fields, layout, InfoOf(text.staging).max_bytes);
   uint64_t image_pos = layout != Layout::kPacked ? NullFlagBytes(columns.size()) : 0;
   // Where each field starts in the record: the deletion flag comes first.

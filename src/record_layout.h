@@ -75,14 +75,15 @@ struct ColumnType {
 // - A load's permanent table may take another character set: a character
 //   that it cannot hold becomes '?' on the way (single-byte sets; UTF-8 holds
 //   every one).
-// - UTF-8 text that is not well-formed (a character cut by the field's end)
-//   has each byte of the broken sequence written as '?'.
+// - Multi-byte text (UTF-8, 932, 936, 949, 950) that is not well-formed (a
+//   character cut by the field's end, most often) has each byte of the broken
+//   sequence written as '?', as the server takes none.
 struct TextEncoding {
   CodePage source = CodePage::k866;      // the table's text and field names
   CodePage staging = CodePage::k1251;    // the data file's text: the external table's character set
   CodePage permanent = CodePage::k1251;  // a load's permanent table's text
   std::shared_ptr<const std::array<uint8_t, 256>> map;  // applied to the text bytes; null: copied
-  bool repair_utf8 = false;
+  bool repair = false;  // RepairText in `staging`
 };
 // The encoding of text in `source`; `permanent`: the character set a load's
 // table is to hold its text in, when not the data file's.
@@ -182,8 +183,10 @@ class RecordPlan {
   };
   const std::vector<Span>& TranslatedSpans() const { return spans_; }
   const std::array<uint8_t, 256>* Map() const { return map_.get(); }
-  // Text columns whose broken UTF-8 sequences are written as '?'.
-  bool RepairUtf8() const { return repair_utf8_; }
+  // Text columns whose broken multi-byte sequences are written as '?', and
+  // their code page.
+  bool Repair() const { return repair_; }
+  CodePage RepairPage() const { return repair_page_; }
 
  private:
   uint16_t record_length_;
@@ -197,7 +200,8 @@ class RecordPlan {
   uint16_t null_flags_bytes_ = 0;
   std::vector<Span> spans_;
   std::shared_ptr<const std::array<uint8_t, 256>> map_;
-  bool repair_utf8_ = false;
+  bool repair_ = false;
+  CodePage repair_page_ = CodePage::kUtf8;
 
   // Places a column at the end of the record (aligned for the server's image).
   void Place(FieldPlan plan, const ColumnType& column, Layout layout, uint64_t* image_pos);

@@ -482,6 +482,53 @@ TEST_F(Tool, CodePageOfTheText) {
   }
 }
 
+// A table whose text reads much better in another code page than the one it
+// is read in gets one line on standard error, and converts as it was told.
+TEST_F(Tool, TextInAnotherCodePageIsNamed) {
+  const std::string russian = Dos(
+      "Иванов Петр Сергеевич, г. Москва, ул. Садовая, д. 12, кв. 45; Сидорова Анна Ивановна, Санкт-Петербург, "
+      "Невский проспект 100; примечание: оплачено полностью, договор N 15 от марта");
+  std::string in_1251 = russian;
+  TranslateCp866ToWin1251(reinterpret_cast<uint8_t*>(&in_1251[0]), in_1251.size());
+  auto table = [](const std::string& text, int records, uint8_t driver) {
+    TableBuilder b;
+    b.Field("ID", 'N', 4).Field("NOTE", 'C', 200);
+    for (int i = 0; i < records; ++i) b.Record({std::to_string(i), text});
+    return SetByte(b.Build(), kHeaderLanguageDriver, driver);
+  };
+  const std::string as_1251 = Line(std::string(msg::kGuessStart) + "Windows-1251" + msg::kGuessMiddle +
+                                   "кодовую страницу 866" + msg::kGuessOption + "1251");
+  const std::string as_866 = Line(std::string(msg::kGuessStart) + "кодовую страницу 866" + msg::kGuessMiddle +
+                                  "Windows-1251" + msg::kGuessOption + "866");
+  struct Case {
+    const char* name;
+    std::string table;
+    std::vector<std::string> options;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"1251 read as 866", table(in_1251, 20, 0), {"--aligned"}, as_1251},
+      {"866 marked 1251", table(russian, 20, kLanguageDriverWin1251), {"--load", "T"}, as_866},
+      {"866 given as 1251", table(russian, 20, 0), {"--aligned", "--codepage", "1251"}, as_866},
+      {"866 read as 866", table(russian, 20, 0), {"--aligned"}, ""},
+      {"1251 given as 1251", table(in_1251, 20, 0), {"--aligned", "--codepage=1251"}, ""},
+      {"ASCII", table("Ivanov Petr, Moscow, 12 Sadovaya st.", 200, 0), {"--aligned"}, ""},
+      {"a short table", table(in_1251.substr(0, 20), 1, 0), {"--aligned"}, ""},
+      {"the packed layout guesses nothing", table(in_1251, 20, 0), {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("t.dbf", c.table);
+    std::vector<std::string> args = c.options;
+    for (const char* name : {"t.dbf", "t.dat", "t.sql"}) args.push_back(name);
+    fs::permissions(dir_.path(), static_cast<fs::perms>(0755));  // a folder the server could read
+    RunResult r = Run(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST_F(Tool, UnknownCodePageIsRefusedBeforeAnyFile) {
   Put("p.dbf", People().Build());
   struct Case {
@@ -496,7 +543,7 @@ TEST_F(Tool, UnknownCodePageIsRefusedBeforeAnyFile) {
       std::string(msg::kBadCharset) +
       " DOS437, DOS737, DOS775, DOS850, DOS852, DOS857, DOS858, DOS860, DOS861, DOS862, DOS863, DOS865, DOS866, "
       "DOS869, TIS620, WIN1250, WIN1251, WIN1252, WIN1253, WIN1254, WIN1255, WIN1256, WIN1257, WIN1258, KOI8R, KOI8U, "
-      "ISO8859_1, SJIS_0208, GBK, KSC_5601, BIG_5, UTF8.";
+      "ISO8859_1, CP943C, GBK, KSC_5601, BIG_5, UTF8.";
   const Case cases[] = {
       {{"--codepage", "437", "p.dbf", "p.dat", "p.sql"}, "437", msg::kPackedCodepage},
       {{"p.dbf", "p.dat", "p.sql", "--codepage=utf8"}, "utf8", msg::kPackedCodepage},
