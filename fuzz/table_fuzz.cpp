@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "codepage_guess.h"
 #include "convert.h"
 #include "report.h"
 #include "declared_layout.h"
@@ -34,6 +35,8 @@ void ConvertOnce(const std::string& table, Layout layout, MemoFormat memo_format
   ReadTable& read_table = std::get<ReadTable>(read);
   const FieldList fields = read_table.Fields();
   const RecordPlan plan(fields, read_table.RecordLength(), layout);
+  // The code page guess reads the first records' text: any bytes at all.
+  if (layout != Layout::kPacked) BetterCodePage(read_table.TextSample(1 << 14), read_table.TextCodePage());
   CountingOutput data, pieces;
   MemoryOutput script;
   const MemoFiles memos{memo, memo_format, pieces};

@@ -128,4 +128,86 @@ TEST(Cp866Unicode, EveryByteAgreesWithIconv) {
   EXPECT_EQ(Cp866FromUtf8("a\xE6\x95\xB0" "b"), "a?b");
 }
 
+// Every single-byte page's upper half is what iconv reads each byte as: the
+// tables carry the published mappings (not 1255 and 1258, whose converters in
+// glibc join points and accents to the letters before them, so a byte alone
+// reads as nothing). Names, charsets and driver bytes find their page.
+TEST(CodePages, TablesNamesAndDrivers) {
+  const std::pair<CodePage, const char*> iconv_names[] = {
+      {CodePage::k437, "CP437"},   {CodePage::k737, "CP737"},   {CodePage::k775, "CP775"},
+      {CodePage::k850, "CP850"},   {CodePage::k852, "CP852"},   {CodePage::k857, "CP857"},
+      {CodePage::k858, "CP858"},   {CodePage::k860, "CP860"},   {CodePage::k861, "CP861"},
+      {CodePage::k862, "CP862"},   {CodePage::k863, "CP863"},   {CodePage::k865, "CP865"},
+      {CodePage::k866, "CP866"},   {CodePage::k869, "CP869"},   {CodePage::k1250, "CP1250"},
+      {CodePage::k1251, "CP1251"}, {CodePage::k1252, "CP1252"}, {CodePage::k1253, "CP1253"},
+      {CodePage::k1254, "CP1254"}, {CodePage::k1256, "CP1256"},
+      {CodePage::k1257, "CP1257"}, {CodePage::kKoi8r, "KOI8-R"}, {CodePage::kKoi8u, "KOI8-U"},
+      {CodePage::kLatin1, "ISO-8859-1"},
+  };
+  for (const auto& [page, name] : iconv_names) {
+    SCOPED_TRACE(name);
+    int differ = 0;
+    for (int b = 0x80; b < 0x100; ++b) {
+      const std::optional<std::string> expected = Iconv("UTF-8", name, std::string(1, static_cast<char>(b)));
+      std::string got;
+      const bool ok = Utf8FromCodePage(page, std::string(1, static_cast<char>(b)), &got);
+      // Where glibc and the published tables differ on a byte (a few
+      // undefined bytes of the DOS pages), neither is checked.
+      if (ok != expected.has_value() || (ok && got != *expected)) ++differ;
+    }
+    EXPECT_LE(differ, 2);
+  }
+  EXPECT_EQ(CodePageNamed("KOI8R"), CodePage::kKoi8r);
+  EXPECT_EQ(CodePageNamed("Utf8"), CodePage::kUtf8);
+  EXPECT_EQ(CodePageNamed("1259"), std::nullopt);
+  EXPECT_EQ(CodePageNamed(""), std::nullopt);
+  EXPECT_EQ(CodePageOfCharset("win1252"), CodePage::k1252);
+  EXPECT_EQ(CodePageOfCharset("DOS866"), CodePage::k866);
+  EXPECT_EQ(CodePageOfCharset("1252"), std::nullopt);
+  const std::pair<uint8_t, std::optional<CodePage>> drivers[] = {
+      {0x00, std::nullopt},   {0x01, CodePage::k437},  {0x02, CodePage::k850},  {0x03, CodePage::k1252},
+      {0x26, CodePage::k866}, {0x57, CodePage::k1252}, {0x64, CodePage::k852},  {0x65, CodePage::k866},
+      {0xC8, CodePage::k1250}, {0xC9, CodePage::k1251}, {0xCA, CodePage::k1254}, {0xCB, CodePage::k1253},
+      {0x7D, CodePage::k1255}, {0x7E, CodePage::k1256}, {0x4D, CodePage::k936},  {0x7A, CodePage::k936},
+      {0x7B, CodePage::k932}, {0x4E, CodePage::k949},  {0x79, CodePage::k949},  {0x4F, CodePage::k950},
+      {0x78, CodePage::k950}, {0x50, CodePage::k874},  {0x7C, CodePage::k874},  {0x96, std::nullopt},
+      {0xFF, std::nullopt},
+  };
+  for (const auto& [byte, page] : drivers) EXPECT_EQ(CodePageOfDriver(byte), page) << int{byte};
+  EXPECT_TRUE(CanWrite(CodePage::k1252, 0x20AC));   // €
+  EXPECT_FALSE(CanWrite(CodePage::k1252, 0x0141));  // Ł
+  EXPECT_TRUE(CanWrite(CodePage::kUtf8, 0x6771));
+  EXPECT_FALSE(CanWrite(CodePage::k936, 0x6771));   // no table for a double-byte page
+}
+
+// Broken multi-byte text: each byte of a broken sequence '?', whole ones kept.
+TEST(RepairText, BrokenSequencesOnly) {
+  struct Case {
+    CodePage page;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {CodePage::kUtf8, "\xD0\x9A\xD0\xB8", "\xD0\x9A\xD0\xB8"},
+      {CodePage::kUtf8, "ab\xD0", "ab?"},                     // cut at the end
+      {CodePage::kUtf8, "\xE6\x9D", "??"},
+      {CodePage::kUtf8, "\xC0\x80x", "??x"},                  // overlong
+      {CodePage::kUtf8, "\xED\xA0\x80", "???"},               // a surrogate
+      {CodePage::kUtf8, "\xF4\x90\x80\x80", "????"},          // past U+10FFFF
+      {CodePage::kUtf8, "\x80" "a", "?a"},
+      {CodePage::k932, "\x93\x8C\x8B\x9E", "\x93\x8C\x8B\x9E"},
+      {CodePage::k932, "\xB1\x93", "\xB1?"},                  // katakana, then a cut lead byte
+      {CodePage::k932, "\x81\x20", "? "},                     // no trail byte
+      {CodePage::k936, "\xB1\xB1\xBE", "\xB1\xB1?"},
+      {CodePage::k949, "\xB1\x30", "?0"},
+      {CodePage::k950, "\xA4\xA4\xFF", "\xA4\xA4?"},
+      {CodePage::k1251, "\x98\xFF", "\x98\xFF"},              // single-byte: nothing to do
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    std::string text = c.in;
+    EXPECT_EQ(RepairText(c.page, reinterpret_cast<uint8_t*>(&text[0]), text.size()), c.in != c.out);
+    EXPECT_EQ(text, c.out);
+  }
+}
+
 }  // namespace
