@@ -32,9 +32,9 @@ std::vector<ColumnInfo> ColumnsOf(const ConvertedTable& t) {
   return out;
 }
 
-// A value as the report shows it: the text (the encoder had it in
-// Windows-1251) or, for a binary field, its bytes in hex.
-std::string Shown(const DbfField& field, const std::string& bytes, bool* hex) {
+// A value as the report shows it: the text (the encoder had it in the data
+// file's code page, `page`) or, for a binary field, its bytes in hex.
+std::string Shown(const DbfField& field, const std::string& bytes, CodePage page, bool* hex) {
   *hex = !IsText(field);
   if (*hex) {
     std::string out;
@@ -45,9 +45,17 @@ std::string Shown(const DbfField& field, const std::string& bytes, bool* hex) {
     }
     return out;
   }
-  std::string cp866;
-  Cp866FromWin1251(bytes, &cp866);
-  return Utf8FromCp866(cp866);
+  if (page == CodePage::k1251) {
+    std::string cp866;
+    Cp866FromWin1251(bytes, &cp866);
+    return Utf8FromCp866(cp866);
+  }
+  std::string utf8;
+  if (Utf8FromCodePage(page, bytes, &utf8)) return utf8;
+  std::string shown = bytes;  // a byte that is no character: '?'
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+  return shown;
 }
 
 std::string Json(const std::string& utf8) {
@@ -81,7 +89,7 @@ std::vector<std::string> ReportLines(const ConvertedTable& t) {
     for (const NotRead& v : kept) {
       if (v.column != column || shown == ValueLog::kFirstFew) continue;
       bool hex = false;
-      const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, &hex);
+      const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, t.Text().staging, &hex);
       line += (shown++ ? ", " : "") + std::to_string(v.record) + (hex ? " 0x" + value : " \"" + value + "\"");
     }
     if (count > shown) line += ", ...";
@@ -120,7 +128,7 @@ std::string ReportJson(const ConvertedTable& t, const std::string& table_name) {
   first = true;
   for (const NotRead& v : t.NotRead().Kept()) {
     bool hex = false;
-    const std::string value = Shown(*columns[v.column].field, v.bytes, &hex);
+    const std::string value = Shown(*columns[v.column].field, v.bytes, t.Text().staging, &hex);
     json += std::string(first ? "\n" : ",\n") + "    {\"record\": " + std::to_string(v.record) + ", \"column\": " +
             Json(columns[v.column].name) + ", " + (hex ? "\"hex\": " : "\"text\": ") + Json(value) + "}";
     first = false;
@@ -135,7 +143,7 @@ std::optional<std::string> StrictRefusal(const ConvertedTable& t) {
     const NotRead& v = kept.front();
     const ColumnInfo c = ColumnsOf(t)[v.column];
     bool hex = false;
-    const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, &hex);
+    const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, t.Text().staging, &hex);
     return msg::kStrictValue + std::to_string(v.record) + msg::kStrictField + c.name + ": " +
            (hex ? "0x" + value : "\"" + value + "\"");
   }

@@ -181,6 +181,15 @@ TEST_F(Report, JsonOfEveryValue) {
   for (size_t at = json.find("{\"record\""); at != std::string::npos; at = json.find("{\"record\"", at + 1)) ++values;
   EXPECT_EQ(values, 40u);
   EXPECT_NE(r.err.find(Dos("; записи: 1 \"x0\", 2 \"x1\", 3 \"x2\", 4 \"x3\", 5 \"x4\", ...")), std::string::npos);
+  // A value of a table in another code page, shown as its characters.
+  TableBuilder latin;
+  latin.Field("N", 'N', 5).Record({"12\xE9" "01"});  // é in Windows-1252
+  WriteFile(dir_.path() / "latin.dbf", SetByte(latin.Build(), kHeaderLanguageDriver, 0x03));
+  r = Run({"--aligned", "--report", "latin.json", "latin.dbf", "latin.dat", "latin.sql"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(Get("latin.json").find("{\"record\": 1, \"column\": \"N\", \"text\": \"12\xC3\xA9" "01\"}"),
+            std::string::npos)
+      << Get("latin.json");
 }
 
 // --strict: the first value not carried refuses the run; the outputs stay as
