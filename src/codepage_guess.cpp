@@ -49,10 +49,8 @@ std::vector<Character> Read(const std::string& sample, CodePage page) {
   std::vector<Character> out;
   out.reserve(sample.size());
   if (page != CodePage::kUtf8) {
-    for (unsigned char c : sample) {
-      const int32_t cp = CharacterOf(page, c);
-      out.push_back({cp < 0 ? 0xFFFFu : static_cast<uint32_t>(cp), c >= 0x80});
-    }
+    const uint16_t* upper = InfoOf(page).upper;
+    for (unsigned char c : sample) out.push_back({c < 0x80 ? uint32_t{c} : uint32_t{upper[c - 0x80]}, c >= 0x80});
     return out;
   }
   std::string copy = sample;

@@ -470,11 +470,8 @@ const Driver kDrivers[] = {
 
 }  // namespace
 
-const CodePageInfo& InfoOf(CodePage page) {
-  for (const CodePageInfo& info : kCodePages)
-    if (info.page == page) return info;
-  return kCodePages[0];  // not reached: every page is listed
-}
+// The list is in the order of the enumeration, so a page is its own index.
+const CodePageInfo& InfoOf(CodePage page) { return kCodePages[static_cast<size_t>(page)]; }
 
 const CodePageInfo* CodePagesBegin() { return kCodePages; }
 const CodePageInfo* CodePagesEnd() { return kCodePages + sizeof kCodePages / sizeof kCodePages[0]; }

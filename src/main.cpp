@@ -34,7 +34,7 @@ constexpr int kExitUnhandled = 1;
 
 // The bytes of text the code page guess reads, from the first records: enough
 // to tell, little enough to cost nothing next to the conversion.
-constexpr size_t kTextSample = size_t{256} << 10;
+constexpr size_t kTextSample = size_t{64} << 10;
 
 // Whether a load's table in character set `charset` can take the text of a
 // table in `text`: every single-byte page's text goes into UTF-8 or another

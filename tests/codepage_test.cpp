@@ -157,6 +157,8 @@ TEST(CodePages, TablesNamesAndDrivers) {
     }
     EXPECT_LE(differ, 2);
   }
+  for (const CodePageInfo* i = CodePagesBegin(); i != CodePagesEnd(); ++i) EXPECT_EQ(InfoOf(i->page).page, i->page);
+  EXPECT_EQ(CodePagesEnd() - CodePagesBegin(), static_cast<long>(CodePage::kUtf8) + 1);
   EXPECT_EQ(CodePageNamed("KOI8R"), CodePage::kKoi8r);
   EXPECT_EQ(CodePageNamed("Utf8"), CodePage::kUtf8);
   EXPECT_EQ(CodePageNamed("1259"), std::nullopt);

@@ -13,7 +13,15 @@ struct DeclaredColumn {
   bool text;
   unsigned size;   // VarChar: declared length; others: bytes of the value
   unsigned align;  // others: the server's alignment of the value
+  unsigned per_char = 1;  // VarChar: bytes a character at most in its character set
 };
+
+// Firebird's bytes a character of the multi-byte character sets; 1 for the others.
+inline unsigned BytesPerCharacter(const std::string& charset) {
+  if (charset == "UTF8") return 4;
+  if (charset == "CP943C" || charset == "GBK" || charset == "KSC_5601" || charset == "BIG_5") return 2;
+  return 1;
+}
 
 // The columns that a script's Create table ... External File statement
 // declares, with the bytes each takes.
@@ -22,18 +30,18 @@ inline std::vector<DeclaredColumn> Declared(const std::string& script, Layout la
   const size_t create = script.find("Create table");
   const std::string body = create == std::string::npos ? "" : script.substr(create);
   const std::string external = body.substr(0, body.find(");"));
-  std::regex decl(R"(  "[^"]*" +(VarChar\((\d+)\)|Numeric\((\d+),(\d+)\)|INTEGER|BIGINT|NUMERIC\(18,4\)|DOUBLE PRECISION|DATE|SMALLINT|TIMESTAMP|CHAR\((\d+)\) CHARACTER SET OCTETS))");
+  std::regex decl(R"(  "[^"]*" +(VarChar\((\d+)\)( CHARACTER SET (\w+))?|Numeric\((\d+),(\d+)\)|INTEGER|BIGINT|NUMERIC\(18,4\)|DOUBLE PRECISION|DATE|SMALLINT|TIMESTAMP|CHAR\((\d+)\) CHARACTER SET OCTETS))");
   for (auto it = std::sregex_iterator(external.begin(), external.end(), decl); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     if (m[2].matched) {
-      columns.push_back({true, static_cast<unsigned>(std::stoi(m[2])), 2});
-    } else if (m[3].matched) {
-      unsigned width = static_cast<unsigned>(std::stoi(m[3]));
+      columns.push_back({true, static_cast<unsigned>(std::stoi(m[2])), 2, m[4].matched ? BytesPerCharacter(m[4]) : 1});
+    } else if (m[5].matched) {
+      unsigned width = static_cast<unsigned>(std::stoi(m[5]));
       unsigned bytes = width <= 4 ? 2 : 4;
       if (layout != Layout::kPacked && width > 9) bytes = 8;
       columns.push_back({false, bytes, bytes});
-    } else if (m[5].matched) {
-      columns.push_back({false, static_cast<unsigned>(std::stoi(m[5])), 1});
+    } else if (m[7].matched) {
+      columns.push_back({false, static_cast<unsigned>(std::stoi(m[7])), 1});
     } else if (m[1] == "INTEGER" || m[1] == "DATE") {
       columns.push_back({false, 4, 4});
     } else if (m[1] == "SMALLINT") {
@@ -59,7 +67,7 @@ inline Walk Place(const std::vector<DeclaredColumn>& columns, Layout layout) {
   size_t pos = layout != Layout::kPacked ? 4 * ((columns.size() + 31) / 32) : 0;
   size_t first = 0;
   for (size_t i = 0; i < columns.size(); ++i) {
-    size_t size = columns[i].text ? 2 + columns[i].size : columns[i].size;
+    size_t size = columns[i].text ? 2 + columns[i].size * columns[i].per_char : columns[i].size;
     size_t align = columns[i].text ? 2 : columns[i].align;
     if (layout != Layout::kPacked) pos = (pos + align - 1) / align * align;
     if (i == 0) first = pos;
