@@ -173,7 +173,11 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
 class PiecesWriter : public MemoSink {
  public:
   PiecesWriter(const MemoFiles& files, uint8_t version, const TextEncoding& text)
-      : memo_(files.memo, files.format, version), out_(files.pieces), map_(text.map), repair_(text.repair), page_(text.staging) {}
+      : memo_(files.memo, files.format, version),
+        out_(files.pieces),
+        map_(text.map),
+        repair_(text.repair),
+        page_(text.staging) {}
 
   MemoValue Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
                  uint32_t* length) override {

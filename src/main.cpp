@@ -41,7 +41,7 @@ constexpr size_t kTextSample = size_t{64} << 10;
 // single-byte set (what a set lacks becomes '?'); multi-byte text only into
 // UTF-8 or its own set.
 bool CanHold(CodePage charset, CodePage text) {
-  const bool single = InfoOf(text).upper != nullptr || text == CodePage::k866;
+  const bool single = InfoOf(text).upper != nullptr;
   return charset == CodePage::kUtf8 || charset == text || (single && InfoOf(charset).upper != nullptr);
 }
 
