@@ -5,25 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include <random>
 #include <string>
+
+#include "iconv_text.h"
 
 namespace {
 
 // `utf8` in the code page iconv knows as `to`.
-std::string In(const std::string& utf8, const char* to) {
-  iconv_t cd = iconv_open(to, "UTF-8");
-  std::string in = utf8, out(utf8.size() * 4 + 16, '\0');
-  char* src = &in[0];
-  char* dst = &out[0];
-  size_t left = in.size(), room = out.size();
-  iconv(cd, &src, &left, &dst, &room);
-  iconv_close(cd);
-  out.resize(out.size() - room);
-  return out;
-}
+std::string In(const std::string& utf8, const char* to) { return Iconv(to, "UTF-8", utf8).value(); }
 
 const char kRussian[] =
     "Иванов Петр Сергеевич, г. Москва, ул. Садовая, д. 12, кв. 45; Сидорова Анна Ивановна, "

@@ -1,11 +1,12 @@
 #include "codepage.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <optional>
 #include <random>
 #include <string>
+
+#include "iconv_text.h"
 
 namespace {
 
@@ -73,21 +74,6 @@ TEST(Cp866FromUtf8, ConvertsTheTextsOfTheTool) {
             "! \x8F\xE0\xAE\xE6\xA5\xE1\xE1 \xA7\xA0\xA2\xA5\xE0\xE8\xA5\xAD.");
   EXPECT_EQ(Cp866FromUtf8("АЯапряЁё"), "\x80\x9F\xA0\xAF\xE0\xEF\xF0\xF1");
   EXPECT_EQ(Cp866FromUtf8("a—b"), "a?b");
-}
-
-// iconv's conversion of one text, or nullopt when it fails.
-std::optional<std::string> Iconv(const char* to, const char* from, const std::string& text) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string in = text, out(text.size() * 4 + 4, '\0');
-  char* pin = &in[0];
-  char* pout = &out[0];
-  size_t nin = in.size(), nout = out.size();
-  const bool ok = iconv(cd, &pin, &nin, &pout, &nout) != static_cast<size_t>(-1);
-  iconv_close(cd);
-  if (!ok) return std::nullopt;
-  out.resize(out.size() - nout);
-  return out;
 }
 
 // Code page 866's characters, its UTF-8 sizes and the strict conversions,

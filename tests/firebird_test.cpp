@@ -9,7 +9,6 @@
 #include <arpa/inet.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -28,6 +27,7 @@
 #include <random>
 #include <sstream>
 
+#include "iconv_text.h"
 #include "messages.h"
 #include "table_builder.h"
 #include "tool_runner.h"
@@ -37,16 +37,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Convert(const std::string& utf8, const char* to) {
-  iconv_t cd = iconv_open(to, "UTF-8");
-  std::string in = utf8, out(utf8.size() * 2 + 1, '\0');
-  char* pin = &in[0];
-  char* pout = &out[0];
-  size_t nin = in.size(), nout = out.size();
-  size_t r = iconv(cd, &pin, &nin, &pout, &nout);
-  iconv_close(cd);
-  if (r == static_cast<size_t>(-1)) throw std::runtime_error("iconv: " + utf8);
-  out.resize(out.size() - nout);
-  return out;
+  const std::optional<std::string> out = Iconv(to, "UTF-8", utf8);
+  if (!out) throw std::runtime_error("iconv: " + utf8);
+  return *out;
 }
 
 struct Column {
