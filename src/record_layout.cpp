@@ -44,6 +44,16 @@ uint16_t Alignment(const ColumnType& column) {
   }
 }
 
+namespace {
+
+// The 866 to Windows-1251 translation as a map: the table itself, so that
+// MapBytes takes its fast forms.
+std::shared_ptr<const std::array<uint8_t, 256>> Translation() {
+  return std::shared_ptr<const std::array<uint8_t, 256>>(&kCp866ToWin1251, [](const std::array<uint8_t, 256>*) {});
+}
+
+}  // namespace
+
 TextEncoding EncodingOf(CodePage source, std::optional<CodePage> permanent) {
   TextEncoding e;
   e.source = source;
@@ -54,18 +64,25 @@ TextEncoding EncodingOf(CodePage source, std::optional<CodePage> permanent) {
   e.repair = NeedsRepair(e.staging);
   if (InfoOf(e.staging).upper == nullptr) return e;  // multi-byte text is copied
   if (own && e.permanent == e.staging) {
-    if (translated)
-      e.map = std::shared_ptr<const std::array<uint8_t, 256>>(&kCp866ToWin1251, [](const std::array<uint8_t, 256>*) {});
+    if (translated) e.map = Translation();
     return e;
   }
   auto map = std::make_shared<std::array<uint8_t, 256>>();
+  bool identity = true;
   for (int b = 0; b < 256; ++b) {
     const uint8_t staged = translated ? kCp866ToWin1251[b] : static_cast<uint8_t>(b);
     const int32_t cp = CharacterOf(e.staging, staged);
     const bool kept = cp != 0xFFFF && CanWrite(e.permanent, static_cast<uint32_t>(cp));
     (*map)[b] = kept ? staged : static_cast<uint8_t>('?');
+    identity = identity && (*map)[b] == b;
   }
-  e.map = map;
+  // A map that changes nothing, or is the translation itself (866 text for a
+  // UTF8 table), is no map, or the translation's fast one.
+  if (*map == kCp866ToWin1251) {
+    e.map = Translation();
+  } else if (!identity) {
+    e.map = map;
+  }
   return e;
 }
 

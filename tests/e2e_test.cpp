@@ -755,6 +755,13 @@ TEST_F(Tool, MemoFileOfALoad) {
   r = Run({"--load", "P", "--memo", "kept.dbt", "PEOPLE.DBF", "p.dat", "kept.dbt"});
   EXPECT_EQ(r.code, 99);
   EXPECT_EQ(Get("kept.dbt"), memo.Build());
+  // The memo pieces go beside the data file: a device as the data file has none.
+  if (!WindowsBuild()) {
+    r = Run({"--load", "P", "--memo", "kept.dbt", "PEOPLE.DBF", "/dev/null", "p.sql"});
+    EXPECT_EQ(r.code, 99);
+    EXPECT_EQ(r.out, Guarded("/dev/null", msg::kPiecesNeedAFile));
+    EXPECT_FALSE(fs::exists("/dev/null.memo"));
+  }
 }
 
 // --threads: any count writes the same files; anything but 1 to 256 is refused.
