@@ -269,8 +269,8 @@ bool Utf8FromCodePage(CodePage page, const std::string& bytes, std::string* utf8
   return true;
 }
 
-bool RepairUtf8(uint8_t* text, size_t n) {
-  bool repaired = false;
+size_t RepairUtf8(uint8_t* text, size_t n) {
+  size_t repaired = 0;
   for (size_t i = 0; i < n;) {
     const uint8_t c = text[i];
     size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
@@ -286,7 +286,7 @@ bool RepairUtf8(uint8_t* text, size_t n) {
       i += len;
     } else {
       text[i++] = '?';
-      repaired = true;
+      ++repaired;
     }
   }
   return repaired;
@@ -318,10 +318,10 @@ bool NeedsRepair(CodePage page) {
          page == CodePage::k950;
 }
 
-bool RepairText(CodePage page, uint8_t* text, size_t n) {
+size_t RepairText(CodePage page, uint8_t* text, size_t n) {
   if (page == CodePage::kUtf8) return RepairUtf8(text, n);
-  if (!NeedsRepair(page)) return false;
-  bool repaired = false;
+  if (!NeedsRepair(page)) return 0;
+  size_t repaired = 0;
   for (size_t i = 0; i < n;) {
     const uint8_t b = text[i];
     if (b < 0x80 || IsSingle(page, b)) {
@@ -330,7 +330,7 @@ bool RepairText(CodePage page, uint8_t* text, size_t n) {
       i += 2;
     } else {
       text[i++] = '?';
-      repaired = true;
+      ++repaired;
     }
   }
   return repaired;

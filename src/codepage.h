@@ -55,14 +55,14 @@ int32_t CharacterOf(CodePage page, uint8_t byte);
 // UTF-8 has all).
 bool CanWrite(CodePage page, uint32_t cp);
 // Writes each byte of a broken UTF-8 sequence in `text` as '?' (a character
-// cut by a field's end, most often); true when there was one. Overlong forms,
+// cut by a field's end, most often); returns how many it wrote. Overlong forms,
 // surrogates and code points past U+10FFFF count as broken, as Firebird takes
 // none of them.
-bool RepairUtf8(uint8_t* text, size_t n);
+size_t RepairUtf8(uint8_t* text, size_t n);
 // The same for text in `page`: UTF-8 as above; in the double-byte pages (932,
 // 936, 949, 950) a lead byte with no trail byte after it (cut by the field's
 // end) and a byte that starts no character. Single-byte pages: nothing to do.
-bool RepairText(CodePage page, uint8_t* text, size_t n);
+size_t RepairText(CodePage page, uint8_t* text, size_t n);
 // Whether RepairText has anything to do for `page`.
 bool NeedsRepair(CodePage page);
 

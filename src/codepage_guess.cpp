@@ -58,7 +58,7 @@ std::vector<Character> Read(const std::string& sample, CodePage page) {
     const unsigned char c = static_cast<unsigned char>(copy[i]);
     const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
     std::string one = len > 0 && i + len <= copy.size() ? copy.substr(i, len) : std::string(1, copy[i]);
-    const bool broken = RepairUtf8(reinterpret_cast<uint8_t*>(&one[0]), one.size());
+    const bool broken = RepairUtf8(reinterpret_cast<uint8_t*>(&one[0]), one.size()) > 0;
     if (broken || len == 0) {
       out.push_back({0xFFFF, true});
       ++i;

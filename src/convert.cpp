@@ -177,7 +177,9 @@ class PiecesWriter : public MemoSink {
         out_(files.pieces),
         map_(text.map),
         repair_(text.repair),
-        page_(text.staging) {}
+        page_(text.staging) {
+    for (int b = 0; map_ && b < 256; ++b) lossy_ = lossy_ || ((*map_)[b] == '?' && b != '?');
+  }
 
   MemoValue Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
                  uint32_t* length) override {
@@ -189,8 +191,13 @@ class PiecesWriter : public MemoSink {
       return MemoValue::kDamaged;
     if (bytes_.size() > static_cast<uint64_t>(INT32_MAX)) return MemoValue::kDamaged;  // more than the column holds
     // A picture or object in a text memo field is copied untouched too.
-    if (text && !picture && map_) MapBytes(*map_, reinterpret_cast<uint8_t*>(&bytes_[0]), bytes_.size());
-    if (text && !picture && repair_) RepairText(page_, reinterpret_cast<uint8_t*>(&bytes_[0]), bytes_.size());
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&bytes_[0]);
+    if (text && !picture && map_) {
+      if (lossy_)
+        for (size_t i = 0; i < bytes_.size(); ++i) replaced_ += (*map_)[bytes[i]] == '?' && bytes[i] != '?';
+      MapBytes(*map_, bytes, bytes_.size());
+    }
+    if (text && !picture && repair_) replaced_ += RepairText(page_, bytes, bytes_.size());
     for (size_t done = 0; done < bytes_.size(); done += kMemoPieceBytes) {
       const size_t n = std::min<size_t>(kMemoPieceBytes, bytes_.size() - done);
       uint8_t* p = out_.Reserve(kPieceRecordBytes);
@@ -205,6 +212,8 @@ class PiecesWriter : public MemoSink {
     return MemoValue::kMemo;
   }
   void Flush() { out_.Flush(); }
+  // Characters of text memos written as '?'.
+  uint64_t Replaced() const { return replaced_; }
 
  private:
   MemoFile memo_;
@@ -213,6 +222,8 @@ class PiecesWriter : public MemoSink {
   bool repair_;
   CodePage page_;
   std::string bytes_;
+  bool lossy_ = false;  // the map writes some byte as a '?' it was not
+  uint64_t replaced_ = 0;
 };
 
 }  // namespace
@@ -247,7 +258,10 @@ ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads, const Me
       first += count;
     }
     out.Flush();
-    if (pieces) pieces->Flush();
+    if (pieces) {
+      pieces->Flush();
+      log.AddReplaced(pieces->Replaced());
+    }
   }
   const uint64_t records = area.Records();
   return ConvertedTable(std::move(options_), std::move(fields_), records, records - deleted, text,

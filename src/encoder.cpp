@@ -107,7 +107,10 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
         memcpy(p, src, f.present);
         if (f.present != f.width) memset(p + f.present, kBlank, f.width - f.present);
         if (f.text_size != f.width) memset(p + f.width, 0, f.text_size - f.width);
-        if (plan.Repair() && !f.binary) RepairText(plan.RepairPage(), p, f.width);
+        if (plan.Repair() && !f.binary) {
+          const size_t repaired = RepairText(plan.RepairPage(), p, f.width);
+          if (repaired != 0 && log != nullptr) log->AddReplaced(repaired);
+        }
         p += f.text_size;
         break;
       }
@@ -233,6 +236,14 @@ void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sin
   // Numbers read the same from translated bytes: translation changes only
   // bytes from 0x80 up, into bytes from 0x80 up, which no number holds.
   const auto& spans = plan.TranslatedSpans();
+  // Bytes the map writes as '?' are counted first, when there can be any.
+  if (plan.Lossy() && log != nullptr) {
+    uint64_t lossy = 0;
+    for (size_t i = 0; i < count; ++i)
+      for (const RecordPlan::Span& span : spans)
+        for (uint32_t k = span.begin; k < span.end; ++k) lossy += plan.LossyByte(records[i * length + k]);
+    log->AddReplaced(lossy);
+  }
   if (spans.size() == 1 && spans[0].begin == 0 && spans[0].end == length) {
     MapBytes(*plan.Map(), records, count * length);  // the whole chunk at once
   } else if (!spans.empty()) {

@@ -61,11 +61,13 @@ inline constexpr char kReportPastCount[] = "  записей после числ
 inline constexpr char kReportPastCountLeft[] = ", не перенесены";
 inline constexpr char kPastCountOption[] = "; их переносит --records-past-count";
 inline constexpr char kReportDeleted[] = "  удаленных записей не перенесено: ";
+inline constexpr char kReportReplaced[] = "  знаков, которых нет в наборе символов, заменено на ?: ";
 // --strict: the first value not carried (record, field, value), or the
 // records past the count.
 inline constexpr char kStrictValue[] = "? Значение не прочитано (--strict): запись ";
 inline constexpr char kStrictField[] = ", поле ";
 inline constexpr char kStrictPastCount[] = "? Записи после числа в заголовке не перенесены (--strict): ";
+inline constexpr char kStrictReplaced[] = "? Знаки, которых нет в наборе символов, заменены на ? (--strict): ";
 
 // The guarded-failure line: kGuardOpen, the argument, kGuardClose, the message.
 inline constexpr char kGuardOpen[] = "? \"";

@@ -152,6 +152,10 @@ std::vector<Column> Columns(const FieldList& fields, Layout layout, uint8_t per_
 
 RecordPlan::RecordPlan(const FieldList& fields, uint16_t record_length, Layout layout, const TextEncoding& text)
     : record_length_(record_length), map_(text.map), repair_(text.repair), repair_page_(text.staging) {
+  if (map_) {
+    for (int b = 0; b < 256; ++b) lossy_[b] = (*map_)[b] == '?' && b != '?';
+    lossy_any_ = std::find(lossy_.begin(), lossy_.end(), true) != lossy_.end();
+  }
   const std::vector<Column> columns = Columns(fields, layout, InfoOf(text.staging).max_bytes);
   uint64_t image_pos = layout != Layout::kPacked ? NullFlagBytes(columns.size()) : 0;
   // Where each field starts in the record: the deletion flag comes first.

@@ -183,6 +183,9 @@ class RecordPlan {
   };
   const std::vector<Span>& TranslatedSpans() const { return spans_; }
   const std::array<uint8_t, 256>* Map() const { return map_.get(); }
+  // Whether the map writes some byte as a '?' it was not, and which.
+  bool Lossy() const { return lossy_any_; }
+  bool LossyByte(uint8_t b) const { return lossy_[b]; }
   // Text columns whose broken multi-byte sequences are written as '?', and
   // their code page.
   bool Repair() const { return repair_; }
@@ -200,6 +203,8 @@ class RecordPlan {
   uint16_t null_flags_bytes_ = 0;
   std::vector<Span> spans_;
   std::shared_ptr<const std::array<uint8_t, 256>> map_;
+  std::array<bool, 256> lossy_{};
+  bool lossy_any_ = false;
   bool repair_ = false;
   CodePage repair_page_ = CodePage::kUtf8;
 

@@ -100,6 +100,8 @@ std::vector<std::string> ReportLines(const ConvertedTable& t) {
                     msg::kPastCountOption);
   if (t.Deleted() > 0)
     lines.push_back(msg::kReportDeleted + std::to_string(t.Deleted()));
+  if (t.NotRead().Replaced() > 0)
+    lines.push_back(msg::kReportReplaced + std::to_string(t.NotRead().Replaced()));
   if (!lines.empty()) lines.insert(lines.begin(), msg::kReportTitle);
   return lines;
 }
@@ -114,6 +116,7 @@ std::string ReportJson(const ConvertedTable& t, const std::string& table_name) {
   json += "  \"records_past_count\": " + std::to_string(t.RecordsPastCount()) + ",\n";
   json += std::string("  \"records_past_count_converted\": ") + (t.PastCountConverted() ? "true" : "false") + ",\n";
   json += "  \"deleted_records_left_out\": " + std::to_string(t.Deleted()) + ",\n";
+  json += "  \"characters_replaced\": " + std::to_string(t.NotRead().Replaced()) + ",\n";
   json += "  \"columns_not_read\": [";
   bool first = true;
   for (const auto& [column, count] : t.NotRead().Counts()) {
@@ -149,5 +152,6 @@ std::optional<std::string> StrictRefusal(const ConvertedTable& t) {
   }
   if (t.RecordsPastCount() > 0 && !t.PastCountConverted())
     return msg::kStrictPastCount + std::to_string(t.RecordsPastCount()) + msg::kPastCountOption;
+  if (t.NotRead().Replaced() > 0) return msg::kStrictReplaced + std::to_string(t.NotRead().Replaced());
   return std::nullopt;
 }

@@ -1,6 +1,6 @@
 // The report of what a run could not carry as the table held it: values that
 // could not be read (what stands instead), records after the header's count
-// left out, deleted records a load leaves out. Lines for standard error, the
+// left out, deleted records a load leaves out, characters written as '?'. Lines for standard error, the
 // same facts as JSON for scripts, and the first of them for --strict.
 //
 // Contract: every text is UTF-8 (the tool's own words, field names and the

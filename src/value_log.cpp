@@ -9,6 +9,8 @@ void ValueLog::Add(uint64_t record, uint32_t column, const uint8_t* bytes, size_
 
 void ValueLog::Merge(ValueLog&& other) {
   for (const auto& [column, count] : other.counts_) counts_[column] += count;
+  replaced_ += other.replaced_;
+  other.replaced_ = 0;
   kept_.insert(kept_.end(), std::make_move_iterator(other.kept_.begin()), std::make_move_iterator(other.kept_.end()));
   other.kept_.clear();
   other.counts_.clear();

@@ -1,6 +1,9 @@
 // The values a run could not read: which record, which column, what the
 // table held there. The encoder adds them; the run reports them.
 //
+// It counts too the characters written as '?' because the data file's or the
+// load table's character set has none for them (see TextEncoding).
+//
 // Contract: records are numbered from 1 in file order; a column is its index
 // among the record plan's field columns. A log keeps every value when asked
 // to (for a report of all of them), otherwise the first kFirstFew of each
@@ -29,6 +32,9 @@ class ValueLog {
   void Add(uint64_t record, uint32_t column, const uint8_t* bytes, size_t n);
   void Merge(ValueLog&& other);
 
+  void AddReplaced(uint64_t n) { replaced_ += n; }
+  uint64_t Replaced() const { return replaced_; }
+
   bool KeepsAll() const { return keep_all_; }
   bool Empty() const { return counts_.empty(); }
   // Values not read, by column.
@@ -40,4 +46,5 @@ class ValueLog {
   bool keep_all_;
   std::map<uint32_t, uint64_t> counts_;
   std::vector<NotRead> kept_;
+  uint64_t replaced_ = 0;
 };

@@ -193,7 +193,9 @@ TEST(RepairText, BrokenSequencesOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.in));
     std::string text = c.in;
-    EXPECT_EQ(RepairText(c.page, reinterpret_cast<uint8_t*>(&text[0]), text.size()), c.in != c.out);
+    size_t differ = 0;
+    for (size_t i = 0; i < c.in.size(); ++i) differ += c.in[i] != c.out[i];
+    EXPECT_EQ(RepairText(c.page, reinterpret_cast<uint8_t*>(&text[0]), text.size()), differ);
     EXPECT_EQ(text, c.out);
   }
 }

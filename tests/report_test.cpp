@@ -120,6 +120,25 @@ TEST_F(Report, DamagedMemos) {
   }
 }
 
+// Characters the load's character set has no place for are written as '?'
+// and counted: in the lines, the JSON and --strict.
+TEST_F(Report, CharactersReplaced) {
+  TableBuilder b;
+  b.Field("CITY", 'C', 12).Record({"\xA3\xF3" "d\x9F"}).Record({"Brno"});  // Łódź in Windows-1250
+  WriteFile(dir_.path() / "pl.dbf", SetByte(b.Build(), kHeaderLanguageDriver, 0xC8));
+  RunResult r = Run({"--load", "PL", "--charset", "WIN1252", "--report", "pl.json", "pl.dbf", "pl.dat", "pl.sql"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, Lines({"Перенесено не все:", "  знаков, которых нет в наборе символов, заменено на ?: 2"}));
+  EXPECT_NE(Get("pl.json").find("  \"characters_replaced\": 2,\n"), std::string::npos);
+  r = Run({"--load", "PL", "--charset", "WIN1252", "--strict", "pl.dbf", "x.dat", "x.sql"});
+  EXPECT_EQ(r.code, 99);
+  EXPECT_EQ(r.out, Lines({"? Знаки, которых нет в наборе символов, заменены на ? (--strict): 2"}));
+  EXPECT_FALSE(Has("x.dat"));
+  // Into UTF8 every character fits: nothing to say.
+  r = Run({"--load", "PL", "--charset", "UTF8", "pl.dbf", "pl.dat", "pl.sql"});
+  EXPECT_EQ(r.err, "");
+}
+
 // The records past the count: left out by default, converted with the option
 // (the load then has five records not deleted, of six).
 TEST_F(Report, RecordsPastTheCount) {
@@ -150,6 +169,7 @@ TEST_F(Report, JsonOfEveryValue) {
             "  \"records_past_count\": 2,\n"
             "  \"records_past_count_converted\": false,\n"
             "  \"deleted_records_left_out\": 1,\n"
+            "  \"characters_replaced\": 0,\n"
             "  \"columns_not_read\": [\n"
             "    {\"column\": \"PRICE\", \"type\": \"N\", \"not_read\": 2, \"instead\": \"NULL\"},\n"
             "    {\"column\": \"BORN\", \"type\": \"D\", \"not_read\": 1, \"instead\": \"NULL\"},\n"
