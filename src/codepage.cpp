@@ -1,5 +1,7 @@
 #include "codepage.h"
 
+#include "trim.h"
+
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define DBFEXT_AVX2 1
@@ -192,16 +194,6 @@ bool Cp866FromWin1251(const std::string& win1251, std::string* out) {
 }
 
 namespace {
-
-bool SameLetters(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != 0; ++i) {
-    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
 
 void PutUtf8(uint32_t cp, std::string* out) {
   if (cp < 0x80) {

@@ -5,6 +5,7 @@
 
 #include "coding.h"
 #include "dbf_table.h"
+#include "trim.h"
 
 namespace {
 
@@ -18,13 +19,6 @@ size_t ExtensionAt(const std::string& path) {
   const size_t dot = path.find_last_of('.');
   const size_t slash = path.find_last_of("/\\");
   return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
-}
-
-bool SameLetters(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if ((a[i] | 0x20) != b[i]) return false;
-  return true;
 }
 
 }  // namespace
@@ -118,16 +112,16 @@ MemoResult MemoBlockOf(const uint8_t* bytes, size_t width, uint64_t* block) {
     *block = GetU32(bytes);
     return *block == 0 ? MemoResult::kNone : MemoResult::kRead;
   }
-  size_t begin = 0, end = width;
-  while (begin < end && (bytes[begin] == ' ' || bytes[begin] == 0)) ++begin;
-  while (end > begin && (bytes[end - 1] == ' ' || bytes[end - 1] == 0)) --end;
+  const uint8_t* begin = bytes;
+  const uint8_t* end = bytes + width;
+  TrimBounds(begin, end);
   if (begin == end) return MemoResult::kNone;
-  for (size_t i = begin; i < end; ++i) {
-    if (bytes[i] < '0' || bytes[i] > '9') {
+  for (const uint8_t* p = begin; p < end; ++p) {
+    if (*p < '0' || *p > '9') {
       *block = 0;
       return MemoResult::kDamaged;
     }
-    *block = *block * 10 + (bytes[i] - '0');
+    *block = *block * 10 + (*p - '0');
   }
   return *block == 0 ? MemoResult::kNone : MemoResult::kRead;
 }

@@ -63,9 +63,9 @@ class MemoFile {
 };
 
 // The block number a memo field holds: 10 characters of text (digits, with
-// blanks around them) or, 4 bytes wide, a 32-bit little-endian integer.
-// kNone for blanks, zero bytes or zero; kDamaged for anything else that is no
-// number. *block is 0 unless the result is kRead.
+// blanks around them, trimmed as Trim does) or, 4 bytes wide, a 32-bit
+// little-endian integer. kNone for blanks, zero bytes or zero; kDamaged for
+// anything else that is no number. *block is 0 unless the result is kRead.
 MemoResult MemoBlockOf(const uint8_t* bytes, size_t width, uint64_t* block);
 
 // The format of a memo file: by its name's extension (.fpt, .dbt, in any
