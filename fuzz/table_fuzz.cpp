@@ -5,9 +5,9 @@
 #include <string>
 #include <variant>
 
-#include "codepage_guess.h"
-#include "convert.h"
-#include "report.h"
+#include "text/codepage_guess.h"
+#include "convert/convert.h"
+#include "app/report.h"
 #include "declared_layout.h"
 #include "memory_files.h"
 

@@ -1,7 +1,7 @@
 // The code page guess: the swaps users meet (Windows-1251 read as 866 and
 // the reverse, UTF-8 read as either, KOI8-R, Latin text), and silence on
 // ASCII, short samples, capitals and the right code page.
-#include "codepage_guess.h"
+#include "text/codepage_guess.h"
 
 #include <gtest/gtest.h>
 

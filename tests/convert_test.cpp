@@ -1,4 +1,4 @@
-#include "convert.h"
+#include "convert/convert.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <type_traits>
 #include <variant>
 
-#include "failure.h"
+#include "base/failure.h"
 #include "memory_files.h"
-#include "messages.h"
+#include "base/messages.h"
 #include "table_builder.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include "messages.h"
+#include "base/messages.h"
 #include "table_builder.h"
 #include "tool_runner.h"
 

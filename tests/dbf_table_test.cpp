@@ -1,4 +1,4 @@
-#include "dbf_table.h"
+#include "dbf/dbf_table.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "messages.h"
-#include "record_layout.h"
+#include "base/messages.h"
+#include "firebird/record_layout.h"
 #include "table_builder.h"
 #include "tool_runner.h"
-#include "trim.h"
+#include "base/trim.h"
 
 namespace fs = std::filesystem;
 

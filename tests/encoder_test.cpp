@@ -1,4 +1,4 @@
-#include "encoder.h"
+#include "convert/encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <random>
 
-#include "codepage.h"
+#include "text/codepage.h"
 #include "memory_files.h"
-#include "trim.h"
+#include "base/trim.h"
 #include "table_builder.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "failure.h"
-#include "os.h"
+#include "base/failure.h"
+#include "platform/os.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "trim.h"
+#include "base/trim.h"
 
 namespace {
 

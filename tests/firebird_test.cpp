@@ -28,7 +28,7 @@
 #include <sstream>
 
 #include "iconv_text.h"
-#include "messages.h"
+#include "base/messages.h"
 #include "table_builder.h"
 #include "tool_runner.h"
 

@@ -1,6 +1,6 @@
 // The memo file reader: each format's memos read whole, and every kind of
 // damage answered as damaged without reading past the end.
-#include "memo_file.h"
+#include "dbf/memo_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Every text the tool prints, pinned byte for byte as the console shows it in
 // code page 866. The texts are part of the interface (scripts match them), so
 // a change of a single byte has to change this table too.
-#include "messages.h"
+#include "base/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "codepage.h"
+#include "text/codepage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "out_buffer.h"
+#include "platform/out_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "failure.h"
+#include "base/failure.h"
 
 namespace {
 

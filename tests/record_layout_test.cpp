@@ -1,5 +1,5 @@
 // The record layouts' plan: which columns a table has and which bytes are text.
-#include "record_layout.h"
+#include "firebird/record_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "messages.h"
+#include "base/messages.h"
 #include "table_builder.h"
 #include "tool_runner.h"
 

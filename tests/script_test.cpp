@@ -1,4 +1,4 @@
-#include "script.h"
+#include "firebird/script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The value readers, each a pure function: tables of texts and what they read as.
-#include "values.h"
+#include "dbf/values.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "trim.h"
+#include "base/trim.h"
 
 namespace {
 

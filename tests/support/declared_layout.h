@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "record_layout.h"
+#include "firebird/record_layout.h"
 
 struct DeclaredColumn {
   bool text;

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "failure.h"
-#include "files.h"
+#include "base/failure.h"
+#include "platform/files.h"
 
 class MemoryInput : public InputFile {
  public:

@@ -1,0 +1,157 @@
+#include "app/report.h"
+
+#include <cstdio>
+
+#include "text/codepage.h"
+#include "base/messages.h"
+#include "firebird/script.h"
+#include "base/trim.h"
+
+namespace {
+
+// A column of the report: its name and field, and what stands instead of a
+// value that could not be read.
+struct ColumnInfo {
+  std::string name;  // UTF-8
+  const DbfField* field;
+  const char* instead;
+};
+
+std::vector<ColumnInfo> ColumnsOf(const ConvertedTable& t) {
+  std::vector<ColumnInfo> out;
+  const Layout layout = t.TableLayout();
+  const std::vector<std::string> names = ColumnNames(t.Fields(), layout, t.Text());
+  size_t i = 0;
+  for (const Column& column : Columns(t.Fields(), layout)) {
+    if (column.field == kNoField) continue;
+    const char* instead = layout == Layout::kLoad                    ? "NULL"
+                          : column.type.kind == ColumnKind::kTimestamp ? msg::kReportEmptyString
+                                                                       : "-1";
+    out.push_back({Utf8FromCp866(names[i++]), &t.Fields()[column.field], instead});
+  }
+  return out;
+}
+
+// A value as the report shows it: the text (the encoder had it in the data
+// file's code page, `page`) or, for a binary field, its bytes in hex.
+std::string Shown(const DbfField& field, const std::string& bytes, CodePage page, bool* hex) {
+  *hex = !IsText(field);
+  if (*hex) {
+    std::string out;
+    char digits[3];
+    for (unsigned char c : bytes) {
+      std::snprintf(digits, sizeof digits, "%02X", c);
+      out += digits;
+    }
+    return out;
+  }
+  if (page == CodePage::k1251) {
+    std::string cp866;
+    Cp866FromWin1251(bytes, &cp866);
+    return Utf8FromCp866(cp866);
+  }
+  std::string utf8;
+  if (Utf8FromCodePage(page, bytes, &utf8)) return utf8;
+  std::string shown = bytes;  // a byte that is no character: '?'
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+  return shown;
+}
+
+std::string Json(const std::string& utf8) {
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::vector<std::string> ReportLines(const ConvertedTable& t) {
+  std::vector<std::string> lines;
+  const std::vector<ColumnInfo> columns = ColumnsOf(t);
+  const std::vector<NotRead> kept = t.NotRead().Kept();
+  for (const auto& [column, count] : t.NotRead().Counts()) {
+    const ColumnInfo& c = columns[column];
+    std::string line = msg::kReportColumn + c.name + msg::kReportNotRead + std::to_string(count) +
+                       msg::kReportInstead + c.instead + msg::kReportRecords;
+    size_t shown = 0;
+    for (const NotRead& v : kept) {
+      if (v.column != column || shown == ValueLog::kFirstFew) continue;
+      bool hex = false;
+      const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, t.Text().staging, &hex);
+      line += (shown++ ? ", " : "") + std::to_string(v.record) + (hex ? " 0x" + value : " \"" + value + "\"");
+    }
+    if (count > shown) line += ", ...";
+    lines.push_back(line);
+  }
+  if (t.RecordsPastCount() > 0 && !t.PastCountConverted())
+    lines.push_back(msg::kReportPastCount + std::to_string(t.RecordsPastCount()) + msg::kReportPastCountLeft +
+                    msg::kPastCountOption);
+  if (t.Deleted() > 0)
+    lines.push_back(msg::kReportDeleted + std::to_string(t.Deleted()));
+  if (t.NotRead().Replaced() > 0)
+    lines.push_back(msg::kReportReplaced + std::to_string(t.NotRead().Replaced()));
+  if (!lines.empty()) lines.insert(lines.begin(), msg::kReportTitle);
+  return lines;
+}
+
+std::string ReportJson(const ConvertedTable& t, const std::string& table_name) {
+  const std::vector<ColumnInfo> columns = ColumnsOf(t);
+  std::string json = "{\n  \"table\": " + Json(table_name) + ",\n";
+  json += std::string("  \"layout\": ") +
+          (t.TableLayout() == Layout::kLoad ? "\"load\"" : t.TableLayout() == Layout::kAligned ? "\"aligned\"" : "\"packed\"") +
+          ",\n";
+  json += "  \"records\": " + std::to_string(t.Records()) + ",\n";
+  json += "  \"records_past_count\": " + std::to_string(t.RecordsPastCount()) + ",\n";
+  json += std::string("  \"records_past_count_converted\": ") + (t.PastCountConverted() ? "true" : "false") + ",\n";
+  json += "  \"deleted_records_left_out\": " + std::to_string(t.Deleted()) + ",\n";
+  json += "  \"characters_replaced\": " + std::to_string(t.NotRead().Replaced()) + ",\n";
+  json += "  \"columns_not_read\": [";
+  bool first = true;
+  for (const auto& [column, count] : t.NotRead().Counts()) {
+    const ColumnInfo& c = columns[column];
+    json += std::string(first ? "\n" : ",\n") + "    {\"column\": " + Json(c.name) + ", \"type\": " +
+            Json(std::string(1, static_cast<char>(c.field->Type()))) + ", \"not_read\": " + std::to_string(count) +
+            ", \"instead\": " + Json(c.instead) + "}";
+    first = false;
+  }
+  json += first ? "],\n" : "\n  ],\n";
+  json += "  \"values_not_read\": [";
+  first = true;
+  for (const NotRead& v : t.NotRead().Kept()) {
+    bool hex = false;
+    const std::string value = Shown(*columns[v.column].field, v.bytes, t.Text().staging, &hex);
+    json += std::string(first ? "\n" : ",\n") + "    {\"record\": " + std::to_string(v.record) + ", \"column\": " +
+            Json(columns[v.column].name) + ", " + (hex ? "\"hex\": " : "\"text\": ") + Json(value) + "}";
+    first = false;
+  }
+  json += first ? "]\n}\n" : "\n  ]\n}\n";
+  return json;
+}
+
+std::optional<std::string> StrictRefusal(const ConvertedTable& t) {
+  const std::vector<NotRead> kept = t.NotRead().Kept();
+  if (!kept.empty()) {
+    const NotRead& v = kept.front();
+    const ColumnInfo c = ColumnsOf(t)[v.column];
+    bool hex = false;
+    const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, t.Text().staging, &hex);
+    return msg::kStrictValue + std::to_string(v.record) + msg::kStrictField + c.name + ": " +
+           (hex ? "0x" + value : "\"" + value + "\"");
+  }
+  if (t.RecordsPastCount() > 0 && !t.PastCountConverted())
+    return msg::kStrictPastCount + std::to_string(t.RecordsPastCount()) + msg::kPastCountOption;
+  if (t.NotRead().Replaced() > 0) return msg::kStrictReplaced + std::to_string(t.NotRead().Replaced());
+  return std::nullopt;
+}

@@ -1,0 +1,27 @@
+// The report of what a run could not carry as the table held it: values that
+// could not be read (what stands instead), records after the header's count
+// left out, deleted records a load leaves out, characters written as '?'. Lines for standard error, the
+// same facts as JSON for scripts, and the first of them for --strict.
+//
+// Contract: every text is UTF-8 (the tool's own words, field names and the
+// table's text converted from their code pages; binary values in hex); the
+// console converts it as it converts any of the tool's texts. Nothing here
+// writes a file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+
+// The report's lines, none when everything was carried.
+std::vector<std::string> ReportLines(const ConvertedTable& table);
+
+// The same facts as one JSON object, every value not read included when the
+// conversion kept them all (ConversionOptions::log_every_value).
+std::string ReportJson(const ConvertedTable& table, const std::string& table_name);
+
+// The first thing not carried, as the refusal line of --strict; nothing when
+// everything was.
+std::optional<std::string> StrictRefusal(const ConvertedTable& table);

@@ -1,0 +1,133 @@
+// One table's conversion: from the open table file to the data file and the
+// script, on files given by the caller. The tool runs it on real files; the
+// fuzzer and the tests run the very same steps on bytes in memory.
+//
+// Contract:
+// - The types make the order: ReadTable::Open reads the header and the field
+//   descriptors and sets up the data area, giving a ReadTable or a Refusal;
+//   WriteData consumes the ReadTable (its chunk buffer is freed when it
+//   returns or throws) and gives a ConvertedTable, which writes the script.
+// - The caller opens and closes every file; the InputFile must outlive the
+//   ReadTable.
+// - Refused here, with the line the user sees: a version other than 3 (in the
+//   aligned and load layouts, one not laid out as version 3 is), a file that
+//   ends inside its descriptors, and in the aligned and load layouts a table
+//   the server cannot declare (no columns, a record image over its limit).
+// - A load of a table with memo fields reads its memos from the memo file the
+//   caller opens (ReadsMemos says whether it must), and writes them to the
+//   memo pieces file, on one thread, since the pieces follow record order.
+//   Without a memo file every memo is NULL.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "dbf/dbf_table.h"
+#include "base/failure.h"
+#include "platform/files.h"
+#include "dbf/memo_file.h"
+#include "firebird/record_layout.h"
+#include "convert/value_log.h"
+
+struct ConversionOptions {
+  Layout layout = Layout::kPacked;
+  std::optional<CodePage> codepage;  // when given, overrides the table's own marker
+  std::string load_table;            // the load layout's permanent table
+  bool records_past_count = false;   // convert the records after the header's count too
+  bool log_every_value = false;      // keep every value not read, not only the first few
+  std::optional<CodePage> charset = std::nullopt;  // a load's permanent table's text, when not the data file's
+};
+
+class ConvertedTable;
+
+// A load's memos: the memo file to read them from, and the memo pieces file.
+struct MemoFiles {
+  InputFile& memo;
+  MemoFormat format;
+  OutputFile& pieces;
+};
+
+class ReadTable {
+ public:
+  static std::variant<ReadTable, Refusal> Open(InputFile& table, ConversionOptions options);
+
+  const FieldList& Fields() const { return fields_; }
+  uint16_t RecordLength() const { return header_.RecordLength(); }
+  // The code page of the table's text: the one given, or the one its header's
+  // language driver names (the packed layout: Windows-1251 for 0xC9), code
+  // page 866 when it names none.
+  CodePage TextCodePage() const;
+  // How the text reaches the data file and the server.
+  TextEncoding Encoding() const { return EncodingOf(TextCodePage(), options_.charset); }
+  // Up to `max_bytes` of the text fields' bytes from the first records, as
+  // the table holds them, a blank between two values.
+  std::string TextSample(size_t max_bytes) const;
+  // Whether the layout brings memos, and so needs the memo file: a load of a
+  // table with memo fields.
+  bool ReadsMemos() const;
+  uint8_t Version() const { return header_.Version(); }
+
+  // Every record of the table into `data`, chunk by chunk. With threads > 1,
+  // a positioned output and a table of several chunks, that many workers
+  // convert chunks at once, each writing its chunk at its place; after a
+  // failure the output holds exactly the records before the first chunk that
+  // failed, and that failure is thrown.
+  // With `memos`, a load's memos too.
+  ConvertedTable WriteData(OutputFile& data, unsigned threads = 1, const MemoFiles* memos = nullptr) &&;
+
+ private:
+  ReadTable(ConversionOptions options, const DbfHeader& header, FieldList fields, DataArea area)
+      : options_(std::move(options)), header_(header), fields_(std::move(fields)), area_(std::move(area)) {}
+  ConversionOptions options_;
+  DbfHeader header_;
+  FieldList fields_;
+  DataArea area_;
+};
+
+// A table whose data file is written: what its script needs, and what the
+// run could not carry as the table held it.
+class ConvertedTable {
+ public:
+  const FieldList& Fields() const { return fields_; }
+  Layout TableLayout() const { return options_.layout; }
+  const TextEncoding& Text() const { return text_; }
+  // Values not read (aligned and load layouts only; in the packed layout a
+  // number that is none is -1 by design).
+  const ValueLog& NotRead() const { return log_; }
+  uint64_t Records() const { return records_; }
+  // Load layout: the records marked deleted, which the load leaves out (0 in
+  // the other layouts, which carry them).
+  uint64_t Deleted() const { return records_ - kept_records_; }
+  // Whole records after the header's count, and whether they were converted.
+  uint64_t RecordsPastCount() const { return past_count_; }
+  bool PastCountConverted() const { return options_.records_past_count; }
+  // Whether the memo pieces file was written (a load read the memos).
+  bool WroteMemoPieces() const { return memo_pieces_; }
+
+  // The script, with the data file under `data_name`: the Create table
+  // statement, or for a load the whole load.
+  std::string Script(const std::string& data_name) const;
+  void WriteScript(OutputFile& script, const std::string& data_name) const;
+
+ private:
+  friend class ReadTable;
+  ConvertedTable(ConversionOptions options, FieldList fields, uint64_t records, uint64_t kept_records,
+                 TextEncoding text, ValueLog log, uint64_t past_count, bool memo_pieces)
+      : options_(std::move(options)),
+        fields_(std::move(fields)),
+        records_(records),
+        kept_records_(kept_records),
+        text_(std::move(text)),
+        log_(std::move(log)),
+        past_count_(past_count),
+        memo_pieces_(memo_pieces) {}
+  ConversionOptions options_;
+  FieldList fields_;
+  uint64_t records_;       // records written
+  uint64_t kept_records_;  // of those, not marked deleted
+  TextEncoding text_;
+  ValueLog log_;
+  uint64_t past_count_;
+  bool memo_pieces_;
+};

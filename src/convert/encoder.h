@@ -1,0 +1,46 @@
+// The encoder: table records into the data file's records, by a RecordPlan.
+//
+// Contract:
+// - Each record becomes exactly plan.RecordBytes() bytes: its columns at the
+//   plan's places, zero bytes in the gaps, every number little-endian.
+// - Text is translated from code page 866 in place on the way (the plan says
+//   which bytes); binary fields are never translated. The caller hands its
+//   records over and reads them no more.
+// - Bytes a field would take from past its record's end are read as blanks.
+// - A value that cannot be read is -1 in the aligned layout (a timestamp the
+//   empty string), and in the load layout a zero value whose flag byte is set;
+//   when the field held anything but blanks, it goes to the log too.
+// - Load layout: a Visual FoxPro field whose _NullFlags bit says NULL is
+//   flagged empty; a memo of a record not marked deleted is handed to the
+//   MemoSink, which gives its length (or says it is none, or damaged: that
+//   goes to the log); without a sink every memo is empty.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/out_buffer.h"
+#include "firebird/record_layout.h"
+#include "convert/value_log.h"
+
+enum class MemoValue { kNull, kMemo, kDamaged };
+
+// Where a load's memos go, in record order and column order.
+class MemoSink {
+ public:
+  virtual ~MemoSink() = default;
+  // The memo that a memo field's bytes (`pointer`, `width` of them) name, of
+  // column `column` (from 1) of record `record`; `text` says whether it is
+  // text, to translate like the record's text. kMemo sets *length.
+  virtual MemoValue Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
+                         uint32_t* length) = 0;
+};
+
+// Encodes `count` records that follow each other (deletion flag first, the
+// plan's record length each) into `out`; `first` is the number of the first
+// (from 1), for the log of values that cannot be read (none when null).
+void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out, uint64_t first = 1,
+                   ValueLog* log = nullptr, MemoSink* memos = nullptr);
+// The same into memory that has room for count * RecordBytes() bytes.
+void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out, uint64_t first = 1,
+                   ValueLog* log = nullptr);

@@ -1,0 +1,129 @@
+#include "text/codepage_guess.h"
+
+#include <vector>
+
+namespace {
+
+// Fewer characters above 0x7F than this say nothing either way.
+constexpr size_t kEnoughCharacters = 40;
+// Another page is named when the one in use reads at least this share badly
+// and the other at most a quarter of it.
+constexpr double kBadInUse = 0.2;
+constexpr double kBetterBy = 3;
+// A small Cyrillic letter that Russian and Ukrainian text holds seldom counts
+// as this much of a bad one: a page read as another turns the common letters
+// into rare ones (1251's о, е, а read as 866 are ю, х, р).
+constexpr double kRareLetter = 0.5;
+
+enum class Script { kNone, kLatin, kCyrillic, kGreek, kOther };
+
+struct Character {
+  uint32_t cp;  // 0xFFFF: a byte or sequence that is no character
+  bool high;    // from bytes above 0x7F
+};
+
+// The small Cyrillic letters that make up most of Russian and Ukrainian text.
+bool IsCommonCyrillic(uint32_t cp) {
+  static const char16_t kCommon[] = u"оеаинтсрвлкмдпуяыьгзбіч";
+  for (char16_t c : kCommon)
+    if (c == cp) return true;
+  return false;
+}
+
+bool IsUpper(uint32_t cp) {
+  return (cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x0400 && cp <= 0x042F) ||
+         (cp >= 0x0391 && cp <= 0x03AB) || (cp >= 0x0100 && cp <= 0x017F && cp % 2 == 0);
+}
+
+Script ScriptOf(uint32_t cp) {
+  if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z')) return Script::kLatin;
+  if ((cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) || cp == 0xAA || cp == 0xBA) return Script::kLatin;
+  if (cp >= 0x0400 && cp <= 0x04FF) return Script::kCyrillic;
+  if (cp >= 0x0370 && cp <= 0x03FF) return Script::kGreek;
+  if ((cp >= 0x0590 && cp <= 0x06FF) || (cp >= 0x0E00 && cp <= 0x0E7F)) return Script::kOther;  // Hebrew, Arabic, Thai
+  return Script::kNone;
+}
+
+// The sample's characters as `page` reads them.
+std::vector<Character> Read(const std::string& sample, CodePage page) {
+  std::vector<Character> out;
+  out.reserve(sample.size());
+  if (page != CodePage::kUtf8) {
+    const uint16_t* upper = InfoOf(page).upper;
+    for (unsigned char c : sample) out.push_back({c < 0x80 ? uint32_t{c} : uint32_t{upper[c - 0x80]}, c >= 0x80});
+    return out;
+  }
+  std::string copy = sample;
+  for (size_t i = 0; i < copy.size();) {
+    const unsigned char c = static_cast<unsigned char>(copy[i]);
+    const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    std::string one = len > 0 && i + len <= copy.size() ? copy.substr(i, len) : std::string(1, copy[i]);
+    const bool broken = RepairUtf8(reinterpret_cast<uint8_t*>(&one[0]), one.size()) > 0;
+    if (broken || len == 0) {
+      out.push_back({0xFFFF, true});
+      ++i;
+      continue;
+    }
+    uint32_t cp = len == 1 ? c : c & (0x7Fu >> len);
+    for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(copy[i + k]) & 0x3Fu);
+    out.push_back({cp, len > 1});
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace
+
+double BadShare(const std::string& sample, CodePage page) {
+  if (InfoOf(page).upper == nullptr && page != CodePage::kUtf8) return -1;
+  const std::vector<Character> text = Read(sample, page);
+  size_t high = 0;
+  double bad = 0;
+  // Words: runs of letters. A word holding a letter from above 0x7F is bad
+  // when it mixes alphabets or has a capital after a small letter.
+  size_t begin = 0;
+  auto end_word = [&](size_t end) {
+    bool any_high = false, mixed = false, capital_inside = false;
+    Script script = Script::kNone;
+    for (size_t i = begin; i < end; ++i) {
+      any_high = any_high || text[i].high;
+      const Script s = ScriptOf(text[i].cp);
+      if (script == Script::kNone) script = s;
+      else if (s != script) mixed = true;
+      if (i > begin && IsUpper(text[i].cp) && !IsUpper(text[i - 1].cp)) capital_inside = true;
+    }
+    if (any_high && (mixed || capital_inside)) bad += 1;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool letter = text[i].cp != 0xFFFF && ScriptOf(text[i].cp) != Script::kNone;
+    if (text[i].high) {
+      ++high;
+      if (!letter) bad += 1;
+      else if (text[i].cp >= 0x0430 && text[i].cp <= 0x045F && !IsCommonCyrillic(text[i].cp)) bad += kRareLetter;
+    }
+    if (!letter) {
+      end_word(i);
+      begin = i + 1;
+    }
+  }
+  end_word(text.size());
+  if (high < kEnoughCharacters) return -1;
+  return bad / static_cast<double>(high);
+}
+
+std::optional<CodePage> BetterCodePage(const std::string& sample, CodePage in_use) {
+  const double current = BadShare(sample, in_use);
+  if (current < kBadInUse) return std::nullopt;
+  std::optional<CodePage> best;
+  double best_share = current / kBetterBy;
+  for (CodePage page : {CodePage::k866, CodePage::k1251, CodePage::kKoi8r, CodePage::k437, CodePage::k850,
+                        CodePage::k1252, CodePage::kUtf8}) {
+    if (page == in_use) continue;
+    const double share = BadShare(sample, page);
+    if (share >= 0 && share <= best_share) {
+      best = page;
+      best_share = share;
+    }
+  }
+  return best;
+}
