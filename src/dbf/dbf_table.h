@@ -59,6 +59,7 @@ constexpr uint8_t kDescriptorsEnd = 0x0D;
 constexpr uint8_t kDescriptorsEndLineFeed = 0x0A;
 constexpr uint8_t kEndOfFile = 0x1A;        // after the last record
 constexpr uint8_t kRecordDeleted = '*';     // the deletion flag, byte 0 of a record
+constexpr uint8_t kBlank = 0x20;            // fields are padded with blanks
 
 // Records read with one block read, at most: 1000 records keep the chunk
 // buffer small for any record length while each read still carries enough

@@ -6,6 +6,7 @@
 #include "base/coding.h"
 #include "dbf/dbf_table.h"
 #include "base/trim.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -13,12 +14,11 @@ constexpr size_t kWindowBytes = size_t{1} << 20;
 
 bool IsFoxPro(uint8_t version) { return version == 0xF5 || IsVisualFoxPro(version); }
 
-// The part of a name after its last '.', when that dot is in the last part of
-// the path.
+// Where a path's extension starts: its last '.', when that dot is in the
+// path's last name; the path's end when there is none.
 size_t ExtensionAt(const std::string& path) {
   const size_t dot = path.find_last_of('.');
-  const size_t slash = path.find_last_of("/\\");
-  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
+  return dot == std::string::npos || dot < LastNameAt(path) ? path.size() : dot;
 }
 
 }  // namespace

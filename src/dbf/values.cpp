@@ -10,6 +10,7 @@
 
 #include "base/coding.h"
 #include "base/trim.h"
+#include "dbf/dbf_table.h"
 
 #if defined(__GNUC__)
 #define DBFEXT_NOINLINE __attribute__((noinline))
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr uint8_t kBlank = 0x20;
 int HexDigitValue(uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/os.h"
+#include "platform/paths.h"
 #include "platform/temporaries.h"
 
 namespace {
@@ -103,16 +104,6 @@ void TableFile::Close() {
 // ---- outputs -------------------------------------------------------------------
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
-}
-
-std::string BaseOf(const std::string& path) {
-  const size_t cut = path.find_last_of('/');
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 // The file a name leads to through symbolic links, by the links' own texts
 // (at most 40, as the system follows them); the name itself when it is no
@@ -219,7 +210,7 @@ std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
     place->mode = static_cast<mode_t>(0666 & ~CreationMask());
   }
   place->folder_path = FolderOf(target);
-  place->name = BaseOf(target);
+  place->name = LastName(target);
   place->dir = open(place->folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (place->dir < 0) throw ErrorFromOs(errno, path, true);
   place->folder = IdOfHandle(place->dir);
@@ -238,7 +229,7 @@ std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
     std::string temp = place->folder_path + "/" + TemporaryName("XXXXXX");
     fd = CreateTemporary(&temp);
     if (fd < 0) throw ErrorFromOs(errno, path, true);
-    place->temp = BaseOf(temp);
+    place->temp = LastName(temp);
     RegisterTemporary(temp);
   }
   std::unique_ptr<OutputTarget> out(new OutputTarget(fd, path));

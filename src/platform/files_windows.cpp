@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/os.h"
+#include "platform/paths.h"
 #include "platform/temporaries.h"
 
 namespace {
@@ -94,12 +95,6 @@ void TableFile::Close() {
 
 namespace {
 
-// The folder part of a name, with its separator; empty for the current folder.
-std::string FolderOf(const std::string& path) {
-  const size_t cut = path.find_last_of("/\\:");
-  return cut == std::string::npos ? "" : path.substr(0, cut + 1);
-}
-
 std::string FullPath(const std::string& path) {
   char buf[MAX_PATH * 4];
   const DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
@@ -141,7 +136,7 @@ std::unique_ptr<OutputTarget> OutputTarget::Open(const std::string& path) {
   }
   auto place = std::make_unique<Place>();
   place->target = FullPath(path);
-  place->folder = FolderOf(place->target);
+  place->folder = FolderPart(place->target);  // with its separator; empty for the current folder
   RemoveLeftovers(place->folder);
   // A new file beside the target, under a name no other run takes.
   static unsigned counter = 0;
@@ -181,7 +176,7 @@ bool OutputTarget::SameTargetAs(const OutputTarget& other) const {
   if (place_ || other.place_) return false;
   // Two devices: the same name, unless it is the null device, which takes any
   // number of writers.
-  const std::string base = path_.substr(path_.find_last_of("/\\:") + 1);
+  const std::string base = LastName(path_);
   const bool null = lstrcmpiA(base.c_str(), "NUL") == 0 || path_ == "/dev/null";
   return lstrcmpiA(path_.c_str(), other.path_.c_str()) == 0 && !null;
 }

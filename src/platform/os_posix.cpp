@@ -11,16 +11,15 @@
 #include <cstring>
 
 #include "platform/os.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/temporaries.h"
 
 namespace {
 
 bool FolderOfPathExists(const std::string& path) {
-  size_t cut = path.find_last_of('/');
-  std::string folder = cut == std::string::npos ? "." : path.substr(0, cut == 0 ? 1 : cut);
   struct stat st;
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(FolderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool locale_is_utf8 = false;
@@ -137,4 +136,4 @@ unsigned UsableCores() {
   return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
-std::string ProgramName(const char* argv0) { return BaseNameOf(argv0 ? argv0 : "dbfext"); }
+std::string ProgramName(const char* argv0) { return LastName(argv0 ? argv0 : "dbfext"); }

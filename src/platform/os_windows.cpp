@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/os.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/temporaries.h"
 
@@ -110,5 +111,5 @@ unsigned UsableCores() {
 std::string ProgramName(const char*) {
   char path[MAX_PATH + 1];
   DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return BaseNameOf(n > 0 ? std::string(path, n) : std::string("dbfext.exe"));
+  return LastName(n > 0 ? std::string(path, n) : std::string("dbfext.exe"));
 }

@@ -16,10 +16,6 @@ void SetUpProcess();
 
 // The program file's name without its folder, for the failure report.
 std::string ProgramName(const char* argv0);
-inline std::string BaseNameOf(const std::string& path) {
-  const size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 // How many processors this process may run on.
 unsigned UsableCores();

@@ -1,6 +1,7 @@
 // The temporary output files of the run: their names, their creation, the
 // ones a signal or a console event must not leave behind, and the leftovers
-// of runs that were killed.
+// of runs that were killed (temporaries.cpp, and temporaries_posix.cpp or
+// temporaries_windows.cpp for each system).
 //
 // Contract: RemoveTemporaries is safe inside a signal handler (and a Windows
 // console-control handler): it removes every registered file without taking
@@ -29,3 +30,17 @@ int CreateTemporary(std::string* path);
 void RegisterTemporary(const std::string& path);
 void UnregisterTemporary(const std::string& path);
 void RemoveTemporaries();
+
+// Between temporaries.cpp and the system's part; nothing else uses them.
+namespace temporaries_detail {
+
+inline constexpr char kPrefix[] = ".dbfext-";  // what every temporary file's name starts with
+// The system's part: this process's id; whether the process `pid` is gone for
+// sure; the removal of a file, safe inside a signal or console handler.
+unsigned long ProcessId();
+bool ProcessGone(unsigned long pid);
+void RemoveFileNow(const char* path);
+// Whether a name in a folder is a temporary file of a run that is gone.
+bool IsLeftover(const std::string& name);
+
+}  // namespace temporaries_detail

@@ -1,6 +1,7 @@
 #include "text/codepage.h"
 
 #include "base/trim.h"
+#include "text/utf8.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -96,19 +97,12 @@ const std::array<uint16_t, 128> kCp866Unicode = [] {
 
 namespace {
 
-// The next character of a UTF-8 text; false at a byte that starts none.
+// The next character of a UTF-8 text, read as Utf8Decode reads it; false
+// (and *i unchanged) at a byte that starts no whole sequence.
 bool NextCodePoint(const std::string& utf8, size_t* i, uint32_t* cp) {
-  const unsigned char c = static_cast<unsigned char>(utf8[*i]);
-  size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-  if (len == 0 || *i + len > utf8.size()) return false;
-  *cp = len == 1 ? c : c & (0x7F >> len);
-  for (size_t k = 1; k < len; ++k) {
-    const unsigned char next = static_cast<unsigned char>(utf8[*i + k]);
-    if ((next & 0xC0) != 0x80) return false;
-    *cp = *cp << 6 | (next & 0x3F);
-  }
+  const size_t len = Utf8Decode(reinterpret_cast<const uint8_t*>(utf8.data()) + *i, utf8.size() - *i, cp);
   *i += len;
-  return true;
+  return len != 0;
 }
 
 // The code page 866 byte of a character, or 0 when it has none.
@@ -151,25 +145,13 @@ bool Cp866FromUtf8Strictly(const std::string& utf8, std::string* out) {
 
 size_t Utf8Size(const std::string& cp866) {
   size_t n = 0;
-  for (unsigned char c : cp866) n += c < 0x80 ? 1 : kCp866Unicode[c - 0x80] < 0x800 ? 2 : 3;
+  for (unsigned char c : cp866) n += Utf8EncodedLength(c < 0x80 ? c : kCp866Unicode[c - 0x80]);
   return n;
 }
 
 std::string Utf8FromCp866(const std::string& cp866) {
   std::string out;
-  for (unsigned char c : cp866) {
-    const uint32_t cp = c < 0x80 ? c : kCp866Unicode[c - 0x80];
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | cp >> 6);
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | cp >> 12);
-      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
+  for (unsigned char c : cp866) Utf8Append(c < 0x80 ? c : kCp866Unicode[c - 0x80], &out);
   return out;
 }
 
@@ -192,28 +174,6 @@ bool Cp866FromWin1251(const std::string& win1251, std::string* out) {
   }
   return all;
 }
-
-namespace {
-
-void PutUtf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    *out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out += static_cast<char>(0xC0 | cp >> 6);
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out += static_cast<char>(0xE0 | cp >> 12);
-    *out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | cp >> 18);
-    *out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    *out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-}  // namespace
 
 std::optional<CodePage> CodePageNamed(const std::string& name) {
   for (const CodePageInfo* i = CodePagesBegin(); i != CodePagesEnd(); ++i)
@@ -255,7 +215,7 @@ bool Utf8FromCodePage(CodePage page, const std::string& bytes, std::string* utf8
   for (unsigned char c : bytes) {
     const int32_t cp = CharacterOf(page, c);
     if (cp < 0 || cp == 0xFFFF) return false;
-    PutUtf8(static_cast<uint32_t>(cp), &out);
+    Utf8Append(static_cast<uint32_t>(cp), &out);
   }
   *utf8 = out;
   return true;
@@ -264,17 +224,9 @@ bool Utf8FromCodePage(CodePage page, const std::string& bytes, std::string* utf8
 size_t RepairUtf8(uint8_t* text, size_t n) {
   size_t repaired = 0;
   for (size_t i = 0; i < n;) {
-    const uint8_t c = text[i];
-    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    uint32_t cp = len == 1 ? c : c & (0x7Fu >> len);
-    bool ok = len != 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      ok = (text[i + k] & 0xC0) == 0x80;
-      cp = cp << 6 | (text[i + k] & 0x3Fu);
-    }
-    static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-    ok = ok && (len == 1 || cp >= kLeast[len]) && !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
-    if (ok) {
+    uint32_t cp = 0;
+    const size_t len = Utf8DecodeStrict(text + i, n - i, &cp);
+    if (len != 0) {
       i += len;
     } else {
       text[i++] = '?';

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace {
 
 // Fewer characters above 0x7F than this say nothing either way.
@@ -53,19 +55,17 @@ std::vector<Character> Read(const std::string& sample, CodePage page) {
     for (unsigned char c : sample) out.push_back({c < 0x80 ? uint32_t{c} : uint32_t{upper[c - 0x80]}, c >= 0x80});
     return out;
   }
-  std::string copy = sample;
-  for (size_t i = 0; i < copy.size();) {
-    const unsigned char c = static_cast<unsigned char>(copy[i]);
-    const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    std::string one = len > 0 && i + len <= copy.size() ? copy.substr(i, len) : std::string(1, copy[i]);
-    const bool broken = RepairUtf8(reinterpret_cast<uint8_t*>(&one[0]), one.size()) > 0;
-    if (broken || len == 0) {
+  // A sequence as RepairUtf8 reads it: one that it would repair is a byte
+  // that is no character.
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(sample.data());
+  for (size_t i = 0; i < sample.size();) {
+    uint32_t cp = 0;
+    const size_t len = Utf8DecodeStrict(bytes + i, sample.size() - i, &cp);
+    if (len == 0) {
       out.push_back({0xFFFF, true});
       ++i;
       continue;
     }
-    uint32_t cp = len == 1 ? c : c & (0x7Fu >> len);
-    for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(copy[i + k]) & 0x3Fu);
     out.push_back({cp, len > 1});
     i += len;
   }

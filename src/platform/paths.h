@@ -1,0 +1,39 @@
+// A path split at its last separator into its folder part and its last name,
+// by the system's separators: '/' on POSIX systems; '/', '\' and ':' (as after
+// a drive: "C:name") on Windows. On POSIX systems also the folder as a name
+// of its own, to open.
+//
+// Contract: FolderPart(p) + LastName(p) == p for every path. The folder part
+// keeps its separator ("a/b/" of "a/b/c", "/" of "/c") and is empty for a
+// name with no folder; the last name is empty for a path that ends with a
+// separator. Nothing is looked up on disk and nothing is made absolute.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#ifdef _WIN32
+inline constexpr char kPathSeparators[] = "/\\:";
+#else
+inline constexpr char kPathSeparators[] = "/";
+#endif
+
+// Where the last name begins: just past the last separator, 0 when there is none.
+inline size_t LastNameAt(const std::string& path) {
+  const size_t cut = path.find_last_of(kPathSeparators);
+  return cut == std::string::npos ? 0 : cut + 1;
+}
+
+inline std::string FolderPart(const std::string& path) { return path.substr(0, LastNameAt(path)); }
+
+inline std::string LastName(const std::string& path) { return path.substr(LastNameAt(path)); }
+
+#ifndef _WIN32
+// The folder as a name of its own, for the POSIX calls that open or look at
+// it: "." for a name with no folder, "/" for one in the root, else the folder
+// part without its last separator ("a/" of "a//b").
+inline std::string FolderOf(const std::string& path) {
+  const std::string folder = FolderPart(path);
+  return folder.empty() ? "." : folder.size() == 1 ? folder : folder.substr(0, folder.size() - 1);
+}
+#endif
