@@ -69,6 +69,16 @@ TEST(TranslateCp866ToWin1251, FollowsTheTableAtEveryOffset) {
   }
 }
 
+// Letters only, 64 bytes in a row (two 32-byte blocks): А to п move up by
+// 0x40, р to я by 0x10.
+TEST(TranslateCp866ToWin1251, LettersOnly) {
+  std::string letters, want;
+  for (int b = 0x80; b < 0xB0; ++b) letters += static_cast<char>(b), want += static_cast<char>(b + 0x40);
+  for (int b = 0xE0; b < 0xF0; ++b) letters += static_cast<char>(b), want += static_cast<char>(b + 0x10);
+  TranslateCp866ToWin1251(reinterpret_cast<uint8_t*>(&letters[0]), letters.size());
+  EXPECT_EQ(letters, want);
+}
+
 TEST(Cp866FromUtf8, ConvertsTheTextsOfTheTool) {
   EXPECT_EQ(Cp866FromUtf8("! Процесс завершен."),
             "! \x8F\xE0\xAE\xE6\xA5\xE1\xE1 \xA7\xA0\xA2\xA5\xE0\xE8\xA5\xAD.");

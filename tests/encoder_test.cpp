@@ -73,9 +73,7 @@ TEST(PackedNumber, WidthDecidesTwoOrFourBytes) {
   const Case cases[] = {
       {3, "   ", "\xFF\xFF"},
       {4, "-123", U16(static_cast<uint16_t>(-123))},
-      {4, "$FFF", U16(0xFFF)},
       {4, "9999", U16(9999)},
-      {4, "x123", U16(0x123)},
       {5, "-12", "\xF4\xFF\xFF\xFF"},
       {5, "99999", U32(99999)},
       {3, "999", U16(999)},
@@ -105,11 +103,6 @@ TEST(Cp866ToWin1251, TextConversionFollowsTheTable) {
           << "width " << width << " from " << start;
     }
   }
-  // Letters only: the fast form alone.
-  std::string letters, want = U16(64);
-  for (int b = 0x80; b < 0xB0; ++b) letters += static_cast<char>(b), want += static_cast<char>(b + 0x40);
-  for (int b = 0xE0; b < 0xF0; ++b) letters += static_cast<char>(b), want += static_cast<char>(b + 0x10);
-  EXPECT_EQ(Convert({MakeField("T", 'C', 64)}, " " + letters), want);
 }
 
 TEST(Cp866ToWin1251, CharacterFieldsAreTranslatedOnceAndOthersPassThrough) {

@@ -33,6 +33,7 @@ TEST(PackedNumber, Cases) {
       {"1 2", 0, -1},          {"12a", 0, -1},           {"a12", 0, -1},
       {"--1", 0, -1},          {"- 1", 0, -1},           {"1e3", 0, -1},
       {"\x01" "5\t", 0, 5},    {"\xFF" "5", 0, -1},      {"00000000000000000042", 0, 42},
+      {"$FFF", 0, 0xFFF},      {"x123", 0, 0x123},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.text << "\" decimals " << int{c.decimals});

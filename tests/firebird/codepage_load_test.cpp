@@ -1,0 +1,188 @@
+// Code pages and character sets loaded by the embedded engine: every page's
+// text read back through a UTF8 connection, and --charset.
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "server_fixture.h"
+
+namespace firebird_test {
+namespace {
+
+// A table in one code page: words of that page's own letters, marked by its
+// language driver byte (or, for a page no byte names, given with
+// --codepage), and the field name its readers see.
+struct PageCase {
+  const char* iconv;     // the code page as iconv names it
+  uint8_t driver;        // 0: none, --codepage `option` instead
+  const char* option;
+  const char* words;     // UTF-8
+  const char* field;     // the text field's name, UTF-8
+  const char* column;    // the column the server shows ("FIELD_2": a name code page 866 cannot write)
+};
+
+const PageCase kPageCases[] = {
+    {"CP437", 0x01, "", "Café Müller Ñandú", "NAME", "NAME"},
+    {"CP737", 0x6A, "", "Αθήνα Ελλάδα", "NAME", "NAME"},
+    {"CP775", 0, "775", "Rīga Lietuvā Šiauliai", "NAME", "NAME"},
+    {"CP850", 0x02, "", "Ærø São Paulo", "NAME", "NAME"},
+    {"CP852", 0x64, "", "Łódź Kraków Žižkov", "NAME", "NAME"},
+    {"CP857", 0x6B, "", "İstanbul Ağrı Şişli", "NAME", "NAME"},
+    {"CP858", 0, "858", "€ Ærø São", "NAME", "NAME"},
+    {"CP860", 0x24, "", "São João Coração", "NAME", "NAME"},
+    {"CP861", 0x67, "", "Þórshöfn Reykjavík", "NAME", "NAME"},
+    {"CP862", 0, "862", "ירושלים תל אביב", "NAME", "NAME"},
+    {"CP863", 0x6C, "", "Québec Montréal", "NAME", "NAME"},
+    {"CP865", 0x66, "", "Ærø Ålesund Øster", "NAME", "NAME"},
+    {"CP866", 0x65, "", "Москва Ёлки №5", "ИМЯ", "ИМЯ"},
+    {"CP869", 0, "869", "Αθήνα Κρήτη", "NAME", "NAME"},
+    {"CP874", 0x7C, "", "กรุงเทพ ภาษาไทย", "NAME", "NAME"},
+    {"CP1250", 0xC8, "", "Łódź Kraków Žižkov", "NAME", "NAME"},
+    {"CP1251", 0xC9, "", "Київ Борщагівська Ґанок", "ІМ'Я", "FIELD_2"},
+    {"CP1252", 0x03, "", "Café Müller € Œuvre", "NOMÉ", "FIELD_2"},
+    {"CP1253", 0xCB, "", "Αθήνα Ελλάδα", "NAME", "NAME"},
+    {"CP1254", 0xCA, "", "İstanbul Ağrı Şişli", "NAME", "NAME"},
+    {"CP1255", 0x7D, "", "ירושלים תל אביב", "NAME", "NAME"},
+    {"CP1256", 0x7E, "", "القاهرة مصر", "NAME", "NAME"},
+    {"CP1257", 0xCC, "", "Rīga Lietuvā Šiauliai", "NAME", "NAME"},
+    {"CP1258", 0, "1258", "Hà Đông Đà", "NAME", "NAME"},
+    {"KOI8-R", 0, "koi8r", "Москва Ёлки", "ИМЯ", "ИМЯ"},
+    {"KOI8-U", 0, "koi8u", "Київ Ґанок", "NAME", "NAME"},
+    {"ISO-8859-1", 0, "latin1", "Café Müller Ñandú", "NAME", "NAME"},
+    {"CP932", 0x7B, "", "東京都 日本語", "NAME", "NAME"},
+    {"CP936", 0x7A, "", "北京市 中文", "NAME", "NAME"},
+    {"CP949", 0x79, "", "서울 한국어", "NAME", "NAME"},
+    {"CP950", 0x78, "", "臺北市 中文", "NAME", "NAME"},
+    {"UTF-8", 0, "utf8", "Київ Москва Café 東京", "ИМЯ", "ИМЯ"},
+};
+
+class FirebirdCodePages : public FirebirdLoad {
+ protected:
+  // Runs `sql` against `database` through a UTF8 connection; what isql printed.
+  std::string QueryUtf8(const std::string& sql, const std::string& database) {
+    const fs::path input = dir_.path() / "utf8.sql", output = dir_.path() / "utf8.out";
+    WriteFile(input, "SET HEADING OFF;\n" + sql);
+    const std::string command = "FIREBIRD='" + root_.string() + "' FIREBIRD_LOCK='" + (dir_.path() / "lock").string() +
+                                "' '" + isql_ + "' -q -b -ch UTF8 -i '" + input.string() + "' '" + database + "' > '" +
+                                output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string out = ReadFile(output);
+    EXPECT_EQ(status, 0) << out.substr(0, 2000);
+    return out;
+  }
+  // Lines "#...|" of isql's output, each up to its last '|'.
+  static std::vector<std::string> Rows(const std::string& out) {
+    std::vector<std::string> rows;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] == '#') rows.push_back(line.substr(1, line.find_last_of('|')));
+    return rows;
+  }
+};
+
+// Every code page, loaded into NONE, WIN1251 and UTF8 databases, reads back
+// as the same characters through a UTF8 connection, the field names too.
+TEST_F(FirebirdCodePages, EveryCodePageReadsBackAsItsCharacters) {
+  long values = 0;
+  for (const char* charset : {"NONE", "WIN1251", "UTF8"}) {
+    const std::string database = CreateDatabase("pages-" + std::string(charset), charset);
+    for (size_t i = 0; i < std::size(kPageCases); ++i) {
+      const PageCase& c = kPageCases[i];
+      SCOPED_TRACE(std::string(c.iconv) + " in a " + charset + " database");
+      const std::string name = "P" + std::to_string(i);
+      const std::string words = Convert(c.words, c.iconv);
+      const std::string field = Convert(c.field, c.iconv);
+      TableBuilder b;
+      b.Field("ID", 'N', 4).Field(field, 'C', 40);
+      // Record 2 may end inside a character (a multi-byte one cut at 40
+      // bytes): the load must take it too.
+      b.Record({"1", words}).Record({"2", words + " " + words + " " + words}).Record({"3", ""});
+      WriteFile(dir_.path() / (name + ".dbf"), SetByte(b.Build(), kHeaderLanguageDriver, c.driver));
+      std::vector<std::string> args = {"--load", name};
+      if (c.driver == 0) args.insert(args.end(), {"--codepage", c.option});
+      for (const char* ext : {".dbf", ".dat", ".sql"}) args.push_back(name + ext);
+      RunResult r = RunTool(args, dir_.path());
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      EXPECT_EQ(r.err.find(Dos(msg::kGuessStart)), std::string::npos) << r.err;  // no warning for the right page
+      Isql(dir_.path() / (name + ".sql"), database);
+      if (HasFatalFailure()) return;
+      const std::vector<std::string> rows =
+          Rows(QueryUtf8("SELECT '#' || \"ID\" || '|' || \"" + std::string(c.column) + "\" || '|' FROM \"" + name +
+                             "\" ORDER BY \"ID\";\n",
+                         database));
+      ASSERT_EQ(rows.size(), 3u);
+      EXPECT_EQ(rows[0], std::string("1|") + c.words + "|");
+      EXPECT_EQ(rows[2], "3||");
+      values += 3;
+    }
+  }
+  std::cout << "firebird code pages: " << std::size(kPageCases) << " tables in 3 databases, " << values
+            << " values compared" << std::endl;
+}
+
+// --charset: the permanent table's text in another character set, what it
+// cannot hold as '?', memos too; a multi-byte table only into UTF-8 or its own.
+TEST_F(FirebirdCodePages, CharsetOfTheLoadsTable) {
+  const std::string database = CreateDatabase("charset", "NONE");
+  struct Case {
+    const char* name;
+    const char* iconv;
+    uint8_t version;
+    uint8_t driver;
+    const char* charset;
+    const char* words;
+    const char* shown;   // through a UTF8 connection
+    const char* column;  // the column's character set as the server reports it
+  };
+  const Case cases[] = {
+      {"RU", "CP866", 0x83, 0x65, "UTF8", "Москва Ёлки №5", "Москва Ёлки №5", "UTF8"},
+      {"PL", "CP1250", 0xF5, 0xC8, "WIN1252", "Łódź Kraków Žižkov", "?ód? Kraków Žižkov", "WIN1252"},
+      {"FR", "CP1252", 0x30, 0x03, "", "Café crème € Œuvre", "Café crème € Œuvre", "WIN1252"},
+      {"UA", "KOI8-U", 0x83, 0x00, "WIN1251", "Київ Ґанок", "Київ Ґанок", "WIN1251"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string words = Convert(c.words, c.iconv);
+    const bool vfp = c.version == 0x30;
+    const bool fox = vfp || c.version == 0xF5;
+    MemoBuilder memo(fox ? MemoFormat::kFpt : MemoFormat::kDbt, fox ? 64 : kDbtBlockSize);
+    const uint64_t block = memo.Add(words + " / " + words);
+    TableBuilder b;
+    b.Version(c.version).Field("ID", 'N', 4).Field("NAME", 'C', 40).Field("NOTE", 'M', vfp ? 4 : 10);
+    if (vfp) b.ExtraHeaderBytes(std::string(kVisualFoxProBacklink, '\0'));
+    b.RawRecord(" " + RecordBytes({{"ID", 'N', 4}, {"NAME", 'C', 40}}, {"1", words}).substr(1) +
+                MemoPointer(block, vfp ? 4 : 10));
+    WriteFile(dir_.path() / (std::string(c.name) + ".dbf"), SetByte(b.Build(), kHeaderLanguageDriver, c.driver));
+    WriteFile(dir_.path() / (std::string(c.name) + (fox ? ".fpt" : ".dbt")), memo.Build());
+    std::vector<std::string> args = {"--load", c.name};
+    if (*c.charset) args.insert(args.end(), {"--charset", c.charset});
+    if (c.driver == 0) args.insert(args.end(), {"--codepage", "koi8u"});
+    for (const char* ext : {".dbf", ".dat", ".sql"}) args.push_back(std::string(c.name) + ext);
+    RunResult r = RunTool(args, dir_.path());
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    Isql(dir_.path() / (std::string(c.name) + ".sql"), database);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> rows = Rows(QueryUtf8(
+        "SELECT '#' || \"NAME\" || '|' || CAST(\"NOTE\" AS VARCHAR(200) CHARACTER SET UTF8) || '|' || "
+        "(SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = "
+        "rf.RDB$FIELD_SOURCE JOIN RDB$CHARACTER_SETS cs ON cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID WHERE "
+        "rf.RDB$RELATION_NAME = '" + std::string(c.name) + "' AND rf.RDB$FIELD_NAME = 'NAME') || '|' FROM \"" +
+            c.name + "\";\n",
+        database));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], std::string(c.shown) + "|" + c.shown + " / " + c.shown + "|" + c.column + "|");
+  }
+  // A UTF-8 table's text goes into UTF8 or its own set only: refused before any file.
+  WriteFile(dir_.path() / "U.dbf", TableBuilder().Field("NAME", 'C', 10).Record({"Київ"}).Build());
+  RunResult r = RunTool({"--load", "U", "--codepage", "utf8", "--charset", "WIN1251", "U.dbf", "U.dat", "U.sql"},
+                        dir_.path());
+  EXPECT_EQ(r.code, 99);
+  EXPECT_EQ(r.out, Dos(msg::kGuardOpen) + "WIN1251" + msg::kGuardClose + Dos(msg::kCharsetCannotHold) + "\r\n");
+  EXPECT_FALSE(fs::exists(dir_.path() / "U.dat"));
+}
+
+}  // namespace
+}  // namespace firebird_test

@@ -1,0 +1,196 @@
+// A running server, as users meet it: a private server process on the
+// loopback address that reads the data files as another user.
+#include <arpa/inet.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "base/messages.h"
+#include "server_fixture.h"
+
+namespace firebird_test {
+namespace {
+
+// A free TCP port on the loopback address.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
+}
+
+bool Accepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+// A private server process, started by the test from its private copy of the
+// engine: its own port on the loopback address, its own security database
+// (SYSDBA's password set here), external files in one folder only. As root it
+// runs as the user `firebird`, the way the installed server runs, so that it
+// reads the data files as a user other than their owner.
+class FirebirdServer : public FirebirdLoad {
+ protected:
+  void SetUp() override {
+    FirebirdLoad::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const fs::path security = "/var/lib/firebird/3.0/system/security3.fdb";
+    if (access(security.c_str(), R_OK) != 0) {
+      if (std::getenv("CI") != nullptr) FAIL() << "the installed security database is not readable; CI runs as root";
+      GTEST_SKIP() << "the installed security database is readable by root and firebird only";
+    }
+    if (!fs::exists("/usr/sbin/firebird")) {
+      if (std::getenv("CI") != nullptr) FAIL() << "/usr/sbin/firebird is missing; CI must run this test";
+      GTEST_SKIP() << "no Firebird server program (apt-get install firebird3.0-server)";
+    }
+    port_ = FreePort();
+    ext_ = dir_.path() / "ext";
+    fs::create_directories(ext_);
+    fs::create_directories(dir_.path() / "db");
+    fs::copy_file(security, root_ / "security3.fdb");
+    // The copy of the engine's firebird.conf is a file of this test's own.
+    WriteFile(root_ / "firebird.conf", "ExternalFileAccess = Restrict " + ext_.string() +
+                                           "\nRemoteServicePort = " + std::to_string(port_) +
+                                           "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = " +
+                                           (root_ / "security3.fdb").string() + "\nServerMode = Super\n");
+    WriteFile(dir_.path() / "password.sql", "CREATE OR ALTER USER SYSDBA PASSWORD 'dbfext' USING PLUGIN Srp;\nCOMMIT;\n");
+    Isql(dir_.path() / "password.sql", (root_ / "security3.fdb").string());
+    // The folders the server reads and writes; the test folder searchable.
+    fs::permissions(dir_.path(), static_cast<fs::perms>(0755));
+    fs::permissions(ext_, static_cast<fs::perms>(0755));
+    const passwd* user = geteuid() == 0 ? getpwnam("firebird") : nullptr;
+    if (user != nullptr) {
+      for (const fs::path& p : {root_, dir_.path() / "lock", dir_.path() / "db"}) {
+        for (auto it = fs::recursive_directory_iterator(p); it != fs::recursive_directory_iterator(); ++it)
+          ASSERT_EQ(chown(it->path().c_str(), user->pw_uid, user->pw_gid), 0);
+        ASSERT_EQ(chown(p.c_str(), user->pw_uid, user->pw_gid), 0);
+      }
+    }
+    server_ = fork();
+    if (server_ == 0) {
+      setenv("FIREBIRD", root_.c_str(), 1);
+      setenv("FIREBIRD_LOCK", (dir_.path() / "lock").c_str(), 1);
+      if (user != nullptr && (initgroups(user->pw_name, user->pw_gid) != 0 || setgid(user->pw_gid) != 0 ||
+                              setuid(user->pw_uid) != 0))
+        _exit(126);
+      execl("/usr/sbin/firebird", "firebird", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(server_, 0);
+    for (int i = 0; i < 100 && !Accepts(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(Accepts(port_)) << "the server did not start on port " << port_;
+    // Connections through the server: a user and a password, as users give them.
+    setenv("ISC_USER", "SYSDBA", 1);
+    setenv("ISC_PASSWORD", "dbfext", 1);
+    other_user_ = user != nullptr;
+  }
+
+  void TearDown() override {
+    unsetenv("ISC_USER");
+    unsetenv("ISC_PASSWORD");
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      int status = 0;
+      for (int i = 0; i < 50 && waitpid(server_, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      kill(server_, SIGKILL);
+      waitpid(server_, &status, 0);
+    }
+  }
+
+  // A database the server makes (and owns): localhost/PORT:PATH.
+  std::string ServerDatabase() {
+    const std::string database = "localhost/" + std::to_string(port_) + ":" + (dir_.path() / "db" / "base.fdb").string();
+    WriteFile(dir_.path() / "create.sql", "CREATE DATABASE '" + database + "' DEFAULT CHARACTER SET UTF8;\n");
+    Isql(dir_.path() / "create.sql");
+    return database;
+  }
+
+  int port_ = 0;
+  pid_t server_ = -1;
+  fs::path ext_;
+  bool other_user_ = false;
+};
+
+// A data file that only its owner may read: the tool says so, the server
+// (another user) cannot open it and the load fails, changing nothing; once
+// the file is readable the same script loads the whole table. A data file
+// outside the server's folder fails the same way and is fixed the same way.
+TEST_F(FirebirdServer, LoadsThroughTheServer) {
+  const std::string database = ServerDatabase();
+  if (HasFatalFailure()) return;
+  std::mt19937 rng(3050);
+  Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"TS", 'T', 8, 0}, {"N", 'N', 6, 2}, {"OK", 'L', 1, 0}},
+              {"NAME", "TS", "N", "OK"}, {}, {}};
+  WriteLoadTable(dir_.path(), people, rng, 120);
+  const std::string data = (ext_ / "people.dat").string();
+  const mode_t old = umask(077);
+  RunResult r = RunTool({"--load", "PEOPLE", "PEOPLE.dbf", data, "PEOPLE.sql"}, dir_.path());
+  umask(old);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err.rfind(Dos(msg::kDataNotReadable) + "\r\n", 0), 0u) << r.err;  // the report follows
+  auto isql = [&](const std::string& script) {
+    const fs::path output = dir_.path() / "server.out";
+    const std::string command = "FIREBIRD='" + root_.string() + "' '" + isql_ + "' -q -b -ch DOS866 -i '" +
+                                (dir_.path() / script).string() + "' '" + database + "' > '" + output.string() +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    return std::make_pair(status, ReadFile(output));
+  };
+  if (other_user_) {
+    auto [status, out] = isql("PEOPLE.sql");
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("Permission denied"), std::string::npos) << out;
+  }
+  fs::permissions(data, static_cast<fs::perms>(0644));
+  auto [status, out] = isql("PEOPLE.sql");
+  ASSERT_EQ(status, 0) << out;
+  long rows = 0, values = 0;
+  Compare({people}, database, "UTF8", &rows, &values);
+
+  // Outside the folder the server may read: refused by its configuration.
+  Load outside{"OUTSIDE", people.columns, people.column_names, {}, {}};
+  WriteLoadTable(dir_.path(), outside, rng, 30);
+  r = RunTool({"--load", "OUTSIDE", "OUTSIDE.dbf", "outside.dat", "OUTSIDE.sql"}, dir_.path());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  auto [refused, refused_out] = isql("OUTSIDE.sql");
+  EXPECT_NE(refused, 0);
+  EXPECT_NE(refused_out.find("is not allowed by server configuration"), std::string::npos) << refused_out;
+  fs::rename(dir_.path() / "outside.dat", ext_ / "outside.dat");
+  r = RunTool({"--load", "OUTSIDE", "OUTSIDE.dbf", (ext_ / "outside.dat").string(), "OUTSIDE.sql"}, dir_.path());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  auto [fixed, fixed_out] = isql("OUTSIDE.sql");
+  EXPECT_EQ(fixed, 0) << fixed_out;
+  Compare({people, outside}, database, "UTF8", &rows, &values);
+  EXPECT_EQ(Tables(database), "\nOUTSIDE#\nPEOPLE#\n\n");
+  std::cout << "firebird server" << (other_user_ ? " (as user firebird)" : "") << ": 2 tables, " << rows
+            << " rows, " << values << " values compared" << std::endl;
+}
+
+}  // namespace
+}  // namespace firebird_test
