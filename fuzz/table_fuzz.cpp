@@ -7,6 +7,8 @@
 
 #include "text/codepage_guess.h"
 #include "convert/convert.h"
+#include "firebird/memo_pieces.h"
+#include "firebird/record_plan.h"
 #include "app/report.h"
 #include "declared_layout.h"
 #include "memory_files.h"
@@ -34,7 +36,7 @@ void ConvertOnce(const std::string& table, Layout layout, MemoFormat memo_format
   if (!std::holds_alternative<ReadTable>(read)) return;
   ReadTable& read_table = std::get<ReadTable>(read);
   const FieldList fields = read_table.Fields();
-  const RecordPlan plan(fields, read_table.RecordLength(), layout, read_table.Encoding());
+  const RecordPlan plan(read_table.Schema(), read_table.RecordLength());
   // The code page guess reads the first records' text: any bytes at all.
   if (layout != Layout::kPacked) BetterCodePage(read_table.TextSample(1 << 14), read_table.TextCodePage());
   CountingOutput data, pieces;

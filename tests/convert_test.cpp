@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "base/failure.h"
 #include "memory_files.h"
@@ -132,6 +133,31 @@ TEST(Conversion, SameDataFileWithAnyNumberOfThreads) {
       }
       EXPECT_FALSE(single.empty());
     }
+  }
+}
+
+// Progress is told once a chunk, on one thread or several: the records done
+// rise with each call, never past all there are, and the last call says all
+// are done.
+TEST(Conversion, ProgressOnceAChunk) {
+  TableBuilder b;
+  b.Field("ID", 'C', 99);
+  for (int i = 0; i < 5500; ++i) b.Record({std::to_string(i)});  // 5 chunks of 1000 records and one of 500
+  const std::string table = b.Build();
+  for (unsigned threads : {1u, 2u, 7u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+    MemoryInput in(table);
+    MemoryOutput data(true);
+    Opened(in).WriteData(data, threads, nullptr, [&](uint64_t done, uint64_t total) { calls.push_back({done, total}); });
+    ASSERT_EQ(calls.size(), 6u);
+    for (size_t i = 0; i < calls.size(); ++i) {
+      EXPECT_EQ(calls[i].second, 5500u);
+      if (i > 0) {
+        EXPECT_GT(calls[i].first, calls[i - 1].first);
+      }
+    }
+    EXPECT_EQ(calls.back().first, 5500u);
   }
 }
 

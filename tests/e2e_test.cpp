@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "base/messages.h"
-#include "firebird/record_layout.h"
+#include "firebird/memo_pieces.h"
 #include "table_builder.h"
 #include "tool_runner.h"
 #include "base/trim.h"

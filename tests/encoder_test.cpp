@@ -20,7 +20,7 @@ std::string Convert(const FieldList& fields, const std::string& record, Layout l
   MemoryOutput out;
   {
     OutBuffer buffer(out, 4096);
-    RecordPlan plan(fields, static_cast<uint16_t>(record.size()), layout, EncodingOf(text));
+    RecordPlan plan(TableSchema(fields, layout, EncodingOf(text)), static_cast<uint16_t>(record.size()));
     std::string copy = record;  // encoding translates the bytes in place
     EncodeRecords(reinterpret_cast<uint8_t*>(&copy[0]), 1, plan, buffer);
     buffer.Flush();

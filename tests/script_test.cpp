@@ -12,7 +12,7 @@ namespace {
 TEST(TableScript, Example) {
   FieldList fields = {MakeField("NAME", 'C', 20), MakeField("FLAG", 'L', 1), MakeField("AGE", 'N', 3),
                       MakeField("PRICE", 'N', 8, 2)};
-  EXPECT_EQ(TableScript(fields, "people.dat", Layout::kPacked),
+  EXPECT_EQ(TableScript(TableSchema(fields, Layout::kPacked), "people.dat"),
             "Create table et\r\n"
             "External File 'people.dat' (\r\n"
             "  \"NAME\"         VarChar(20),\r\n"
@@ -23,8 +23,8 @@ TEST(TableScript, Example) {
 
 TEST(TableScript, NoColumns) {
   const std::string expected = "Create table et\r\nExternal File 'x' (\r\n\r\n);\r\n";
-  EXPECT_EQ(TableScript({}, "x", Layout::kPacked), expected);
-  EXPECT_EQ(TableScript({MakeField("A", 'L', 1), MakeField("B", 'L', 1)}, "x", Layout::kPacked), expected);
+  EXPECT_EQ(TableScript(TableSchema({}, Layout::kPacked), "x"), expected);
+  EXPECT_EQ(TableScript(TableSchema({MakeField("A", 'L', 1), MakeField("B", 'L', 1)}, Layout::kPacked), "x"), expected);
 }
 
 TEST(TableScript, ColumnNames) {
@@ -44,7 +44,7 @@ TEST(TableScript, ColumnNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    std::string text = TableScript({MakeField(c.name, 'C', 1)}, "d", Layout::kPacked);
+    std::string text = TableScript(TableSchema({MakeField(c.name, 'C', 1)}, Layout::kPacked), "d");
     EXPECT_EQ(text, "Create table et\r\nExternal File 'd' (\r\n" + c.line + "\r\n);\r\n");
   }
 }
@@ -52,7 +52,7 @@ TEST(TableScript, ColumnNames) {
 TEST(TableScript, TypeTexts) {
   FieldList fields = {MakeField("N", 'N', 10), MakeField("Z", 'N', 0), MakeField("D", 'D', 8),
                       MakeField("M", 'm', 255), MakeField("C", 'C', 0)};
-  EXPECT_EQ(TableScript(fields, "d", Layout::kPacked),
+  EXPECT_EQ(TableScript(TableSchema(fields, Layout::kPacked), "d"),
             "Create table et\r\nExternal File 'd' (\r\n"
             "  \"N\"            Numeric(10,0),\r\n"
             "  \"Z\"            Numeric(0,0),\r\n"
@@ -73,7 +73,7 @@ TEST(TableScript, DataFileName) {
       {"''", "''''''"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TableScript({}, c.name, Layout::kPacked),
+    EXPECT_EQ(TableScript(TableSchema({}, Layout::kPacked), c.name),
               "Create table et\r\nExternal File " + c.literal + " (\r\n\r\n);\r\n");
   }
 }
@@ -81,7 +81,7 @@ TEST(TableScript, DataFileName) {
 TEST(TableScript, AlignedDeclaresEveryFieldWithItsCharacterSet) {
   FieldList fields = {MakeField("NAME", 'C', 5), MakeField("OK", 'L', 1), MakeField("AGE", 'N', 3),
                       MakeField("BIG", 'N', 20, 2), MakeField("E", 'C', 0)};
-  EXPECT_EQ(TableScript(fields, "p.dat", Layout::kAligned),
+  EXPECT_EQ(TableScript(TableSchema(fields, Layout::kAligned), "p.dat"),
             "Create table et\r\nExternal File 'p.dat' (\r\n"
             "  \"NAME\"         VarChar(5) CHARACTER SET WIN1251,\r\n"
             "  \"OK\"           VarChar(1) CHARACTER SET WIN1251,\r\n"
@@ -101,7 +101,7 @@ TEST(TableScript, BinaryTypesAndFloat) {
   FieldList fields = {MakeField("I", 'I', 4),     MakeField("P", '+', 4), MakeField("G", '^', 8),
                       MakeField("Y", 'Y', 8, 4),  MakeField("B", 'B', 8), MakeField("T", 'T', 8),
                       MakeField("F", 'F', 10, 3), MakeField("M", 'B', 10)};
-  EXPECT_EQ(TableScript(fields, "d", Layout::kAligned),
+  EXPECT_EQ(TableScript(TableSchema(fields, Layout::kAligned), "d"),
             "Create table et\r\nExternal File 'd' (\r\n"
             "  \"I\"            INTEGER,\r\n"
             "  \"P\"            INTEGER,\r\n"
@@ -112,7 +112,7 @@ TEST(TableScript, BinaryTypesAndFloat) {
             "  \"F\"            Numeric(10,3),\r\n"
             "  \"M\"            VarChar(10) CHARACTER SET WIN1251\r\n);\r\n");
   // The packed layout writes them all like character fields.
-  EXPECT_EQ(TableScript({MakeField("I", 'I', 4), MakeField("F", 'F', 10, 3)}, "d", Layout::kPacked),
+  EXPECT_EQ(TableScript(TableSchema({MakeField("I", 'I', 4), MakeField("F", 'F', 10, 3)}, Layout::kPacked), "d"),
             "Create table et\r\nExternal File 'd' (\r\n"
             "  \"I\"            VarChar(4),\r\n"
             "  \"F\"            VarChar(10)\r\n);\r\n");
@@ -135,18 +135,18 @@ TEST(ColumnNames, SecondAndLaterUsesOfANameGetTheFirstFreeSuffix) {
     SCOPED_TRACE(testing::PrintToString(c.names));
     FieldList fields;
     for (const std::string& n : c.names) fields.push_back(MakeField(n, 'C', 1));
-    EXPECT_EQ(ColumnNames(fields, Layout::kPacked), c.columns);
+    EXPECT_EQ(TableSchema(fields, Layout::kPacked).FieldNames(), c.columns);
   }
   // A name that is empty or all blanks is FIELD_n, n its position, where the
   // server must read it; the packed layout keeps it as it is.
   FieldList unnamed = {MakeField("", 'C', 1), MakeField("   ", 'C', 1), MakeField("FIELD_2", 'C', 1)};
-  EXPECT_EQ(ColumnNames(unnamed, Layout::kAligned), (std::vector<std::string>{"FIELD_1", "FIELD_2", "FIELD_2_2"}));
-  EXPECT_EQ(ColumnNames(unnamed, Layout::kPacked), (std::vector<std::string>{"", "_2", "FIELD_2"}));
+  EXPECT_EQ(TableSchema(unnamed, Layout::kAligned).FieldNames(), (std::vector<std::string>{"FIELD_1", "FIELD_2", "FIELD_2_2"}));
+  EXPECT_EQ(TableSchema(unnamed, Layout::kPacked).FieldNames(), (std::vector<std::string>{"", "_2", "FIELD_2"}));
   // Only columns count: a logical field has none in the packed layout.
   FieldList fields = {MakeField("A", 'L', 1), MakeField("A", 'C', 1)};
-  EXPECT_EQ(ColumnNames(fields, Layout::kPacked), std::vector<std::string>{"A"});
-  EXPECT_EQ(ColumnNames(fields, Layout::kAligned), (std::vector<std::string>{"A", "A_2"}));
-  EXPECT_EQ(TableScript(fields, "d", Layout::kAligned),
+  EXPECT_EQ(TableSchema(fields, Layout::kPacked).FieldNames(), std::vector<std::string>{"A"});
+  EXPECT_EQ(TableSchema(fields, Layout::kAligned).FieldNames(), (std::vector<std::string>{"A", "A_2"}));
+  EXPECT_EQ(TableScript(TableSchema(fields, Layout::kAligned), "d"),
             "Create table et\r\nExternal File 'd' (\r\n"
             "  \"A\"            VarChar(1) CHARACTER SET WIN1251,\r\n"
             "  \"A_2\"          VarChar(1) CHARACTER SET WIN1251\r\n);\r\n");
@@ -158,20 +158,20 @@ TEST(ColumnNames, SecondAndLaterUsesOfANameGetTheFirstFreeSuffix) {
 TEST(ColumnNames, WhatTheServerReads) {
   const FieldList win1251 = {MakeField("\xD6\xC5\xCD\xC0", 'C', 1),  // ЦЕНА in Windows-1251
                              MakeField("\xB3\xEC\xFF", 'C', 1)};     // імя: і is not in code page 866
-  EXPECT_EQ(ColumnNames(win1251, Layout::kAligned, EncodingOf(CodePage::k1251)),
+  EXPECT_EQ(TableSchema(win1251, Layout::kAligned, EncodingOf(CodePage::k1251)).FieldNames(),
             (std::vector<std::string>{Dos("ЦЕНА"), "FIELD_2"}));
-  EXPECT_NE(TableScript(win1251, "d", Layout::kLoad, EncodingOf(CodePage::k1251)).find("\"" + Dos("ЦЕНА") + "\""),
+  EXPECT_NE(TableScript(TableSchema(win1251, Layout::kLoad, EncodingOf(CodePage::k1251)), "d").find("\"" + Dos("ЦЕНА") + "\""),
             std::string::npos);
   // Read as code page 866, the same bytes are box drawing, and fit.
-  EXPECT_EQ(ColumnNames({win1251[0]}, Layout::kLoad, EncodingOf(CodePage::k866)),
+  EXPECT_EQ(TableSchema({win1251[0]}, Layout::kLoad, EncodingOf(CodePage::k866)).FieldNames(),
             std::vector<std::string>{"\xD6\xC5\xCD\xC0"});
 
   const std::string box11(11, '\xB0');                        // 33 bytes in UTF-8
   const std::string box10a = std::string(10, '\xB0') + "A";   // 31 bytes: fits, but not with a suffix
   const FieldList boxes = {MakeField(box11, 'C', 1), MakeField(box10a, 'C', 1), MakeField(box10a, 'C', 1)};
-  EXPECT_EQ(ColumnNames(boxes, Layout::kAligned), (std::vector<std::string>{"FIELD_1", box10a, "FIELD_3"}));
+  EXPECT_EQ(TableSchema(boxes, Layout::kAligned).FieldNames(), (std::vector<std::string>{"FIELD_1", box10a, "FIELD_3"}));
   // The packed layout keeps every name.
-  EXPECT_EQ(ColumnNames(boxes, Layout::kPacked), (std::vector<std::string>{box11, box10a, box10a + "_2"}));
+  EXPECT_EQ(TableSchema(boxes, Layout::kPacked).FieldNames(), (std::vector<std::string>{box11, box10a, box10a + "_2"}));
 }
 
 // The whole load script: a guard that changes nothing unless the table is new
@@ -181,7 +181,7 @@ TEST(ColumnNames, WhatTheServerReads) {
 TEST(LoadScript, EveryStepOfTheLoad) {
   FieldList fields = {MakeField("NAME", 'C', 5), MakeField("AGE", 'N', 3), MakeField("OK", 'L', 1),
                       MakeField("I", 'I', 4)};
-  EXPECT_EQ(LoadScript(fields, "/data/it's.dat", "second", 42),
+  EXPECT_EQ(LoadScript(TableSchema(fields, Layout::kLoad), "/data/it's.dat", "second", 42),
             "SET AUTODDL OFF;\r\n"
             "SET TERM ^ ;\r\n"
             "EXECUTE BLOCK AS\r\n"
@@ -260,7 +260,7 @@ TEST(LoadScript, EveryStepOfTheLoad) {
 // counts of ten digits, every message fits.
 TEST(LoadScript, MessagesFitWhatTheServerReads) {
   const std::string name(27, 'N');
-  const std::string script = LoadScript({MakeField("A", 'C', 1)}, "/d.dat", name, 4294967295u);
+  const std::string script = LoadScript(TableSchema({MakeField("A", 'C', 1)}, Layout::kLoad), "/d.dat", name, 4294967295u);
   size_t messages = 0;
   for (size_t at = script.find("stop = CAST("); at != std::string::npos; at = script.find("stop = CAST(", at + 1)) {
     std::string message = script.substr(at, script.find(" AS DATE);", at) - at);

@@ -4,7 +4,7 @@
 
 #include "base/messages.h"
 #include "platform/process.h"
-#include "firebird/script.h"
+#include "firebird/names.h"
 
 #ifndef DBFEXT_VERSION
 #define DBFEXT_VERSION "0.0.0"

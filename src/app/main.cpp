@@ -15,6 +15,7 @@
 #include "text/codepage_guess.h"
 #include "app/console.h"
 #include "convert/convert.h"
+#include "firebird/memo_pieces.h"
 #include "base/failure.h"
 #include "platform/files.h"
 #include "base/messages.h"
@@ -121,11 +122,9 @@ int Run(const CommandLine& cl) {
   if (memos) {
     const uint8_t version = std::get<ReadTable>(read).Version();
     if (memo_name.empty()) {
-      const std::vector<std::string> names = MemoFileNames(cl.table, version);
-      FileId id;
-      for (const std::string& name : names)
-        if (memo_name.empty() && LookupFile(name, &id)) memo_name = name;
-      if (memo_name.empty()) return Refused(out, {names.front(), msg::kNoMemoFile});
+      const std::optional<std::string> found = FindMemoFile(cl.table, version);
+      if (!found) return Refused(out, {MemoFileNames(cl.table, version).front(), msg::kNoMemoFile});
+      memo_name = *found;
     }
     auto memo_opened = Guarded(memo_name, [&] { return TableFile::Open(memo_name); });
     if (auto* refusal = std::get_if<Refusal>(&memo_opened)) return Refused(out, *refusal);

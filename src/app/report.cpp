@@ -4,7 +4,6 @@
 
 #include "text/codepage.h"
 #include "base/messages.h"
-#include "firebird/script.h"
 #include "base/trim.h"
 
 namespace {
@@ -19,15 +18,13 @@ struct ColumnInfo {
 
 std::vector<ColumnInfo> ColumnsOf(const ConvertedTable& t) {
   std::vector<ColumnInfo> out;
-  const Layout layout = t.TableLayout();
-  const std::vector<std::string> names = ColumnNames(t.Fields(), layout, t.Text());
-  size_t i = 0;
-  for (const Column& column : Columns(t.Fields(), layout)) {
+  const TableSchema& schema = t.Schema();
+  for (const SchemaColumn& column : schema.Columns()) {
     if (column.field == kNoField) continue;
-    const char* instead = layout == Layout::kLoad                    ? "NULL"
+    const char* instead = schema.TableLayout() == Layout::kLoad       ? "NULL"
                           : column.type.kind == ColumnKind::kTimestamp ? msg::kReportEmptyString
                                                                        : "-1";
-    out.push_back({Utf8FromCp866(names[i++]), &t.Fields()[column.field], instead});
+    out.push_back({Utf8FromCp866(column.name), &schema.FieldOf(column), instead});
   }
   return out;
 }
@@ -89,7 +86,7 @@ std::vector<std::string> ReportLines(const ConvertedTable& t) {
     for (const NotRead& v : kept) {
       if (v.column != column || shown == ValueLog::kFirstFew) continue;
       bool hex = false;
-      const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, t.Text().staging, &hex);
+      const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, t.Schema().Text().staging, &hex);
       line += (shown++ ? ", " : "") + std::to_string(v.record) + (hex ? " 0x" + value : " \"" + value + "\"");
     }
     if (count > shown) line += ", ...";
@@ -131,7 +128,7 @@ std::string ReportJson(const ConvertedTable& t, const std::string& table_name) {
   first = true;
   for (const NotRead& v : t.NotRead().Kept()) {
     bool hex = false;
-    const std::string value = Shown(*columns[v.column].field, v.bytes, t.Text().staging, &hex);
+    const std::string value = Shown(*columns[v.column].field, v.bytes, t.Schema().Text().staging, &hex);
     json += std::string(first ? "\n" : ",\n") + "    {\"record\": " + std::to_string(v.record) + ", \"column\": " +
             Json(columns[v.column].name) + ", " + (hex ? "\"hex\": " : "\"text\": ") + Json(value) + "}";
     first = false;
@@ -146,7 +143,7 @@ std::optional<std::string> StrictRefusal(const ConvertedTable& t) {
     const NotRead& v = kept.front();
     const ColumnInfo c = ColumnsOf(t)[v.column];
     bool hex = false;
-    const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, t.Text().staging, &hex);
+    const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, t.Schema().Text().staging, &hex);
     return msg::kStrictValue + std::to_string(v.record) + msg::kStrictField + c.name + ": " +
            (hex ? "0x" + value : "\"" + value + "\"");
   }

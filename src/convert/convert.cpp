@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -11,12 +9,28 @@
 #include <thread>
 #include <vector>
 
-#include "text/codepage.h"
-#include "base/coding.h"
-#include "convert/encoder.h"
 #include "base/messages.h"
-#include "platform/out_buffer.h"
+#include "convert/encoder.h"
+#include "firebird/memo_pieces.h"
+#include "firebird/record_plan.h"
 #include "firebird/script.h"
+#include "platform/out_buffer.h"
+
+namespace {
+
+// The code page of the table's text: the one given, or the one its header's
+// language driver names, code page 866 when it names none.
+CodePage TextCodePageOf(const DbfHeader& header, const ConversionOptions& options) {
+  if (options.codepage) return *options.codepage;
+  // Windows programs that write Russian tables mark them with language driver
+  // 0xC9; their text is Windows-1251 already and is copied as it is. The
+  // packed layout's readers take no other code page.
+  if (options.layout == Layout::kPacked)
+    return header.LanguageDriver() == kLanguageDriverWin1251 ? CodePage::k1251 : CodePage::k866;
+  return CodePageOfDriver(header.LanguageDriver()).value_or(CodePage::k866);
+}
+
+}  // namespace
 
 std::variant<ReadTable, Refusal> ReadTable::Open(InputFile& table, ConversionOptions options) {
   const DbfHeader header = ReadTableHeader(table);
@@ -31,27 +45,18 @@ std::variant<ReadTable, Refusal> ReadTable::Open(InputFile& table, ConversionOpt
   DataArea area(table, header, data_offset, options.records_past_count);
   // What the server could not declare is refused before any output is made.
   if (options.layout != Layout::kPacked) {
-    const RecordPlan plan(fields, header.RecordLength(), options.layout);
+    const RecordPlan plan(TableSchema(fields, options.layout), header.RecordLength());
     if (plan.FieldColumns() == 0) return Refusal{std::nullopt, msg::kNoColumns};
     if (plan.ImageBytes() > kMaxServerRecord) return Refusal{std::nullopt, msg::kRecordTooLong};
   }
-  return ReadTable(std::move(options), header, std::move(fields), std::move(area));
-}
-
-CodePage ReadTable::TextCodePage() const {
-  if (options_.codepage) return *options_.codepage;
-  // Windows programs that write Russian tables mark them with language driver
-  // 0xC9; their text is Windows-1251 already and is copied as it is. The
-  // packed layout's readers take no other code page.
-  if (options_.layout == Layout::kPacked)
-    return header_.LanguageDriver() == kLanguageDriverWin1251 ? CodePage::k1251 : CodePage::k866;
-  return CodePageOfDriver(header_.LanguageDriver()).value_or(CodePage::k866);
+  TableSchema schema(std::move(fields), options.layout, EncodingOf(TextCodePageOf(header, options), options.charset));
+  return ReadTable(std::move(options), header, std::move(schema), std::move(area));
 }
 
 std::string ReadTable::TextSample(size_t max_bytes) const {
   std::vector<std::pair<size_t, size_t>> text;  // offset and width of each text field
   size_t offset = 1;
-  for (const DbfField& f : fields_) {
+  for (const DbfField& f : schema_.Fields()) {
     const FieldKind kind = KindOf(f);
     if ((kind == FieldKind::kCharacter || kind == FieldKind::kVarText || kind == FieldKind::kOther) && IsText(f))
       text.push_back({offset, f.Width()});
@@ -74,13 +79,6 @@ std::string ReadTable::TextSample(size_t max_bytes) const {
   return sample;
 }
 
-bool ReadTable::ReadsMemos() const {
-  if (options_.layout != Layout::kLoad) return false;
-  for (const Column& column : Columns(fields_, options_.layout))
-    if (column.type.kind == ColumnKind::kMemoLength) return true;
-  return false;
-}
-
 namespace {
 
 // A worker's chunk: about this many bytes of records (read or encoded), at
@@ -101,7 +99,7 @@ uint64_t CountDeleted(const uint8_t* records, size_t count, size_t length) {
 // records marked deleted (when `count_deleted`); the values not read go to
 // `log` (when given).
 uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chunk, OutputFile& data,
-                         unsigned threads, bool count_deleted, ValueLog* log) {
+                         unsigned threads, bool count_deleted, ValueLog* log, const Progress& progress) {
   const uint64_t records = area.Records();
   const uint64_t record_bytes = plan.RecordBytes();
   const uint64_t chunks = (records + chunk - 1) / chunk;
@@ -121,6 +119,8 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
   std::atomic<uint64_t> deleted{0};
   std::atomic<uint64_t> stop_seen{chunks};  // no chunk from here on is started
   std::mutex mutex;
+  std::mutex progress_mutex;
+  uint64_t done = 0;  // under progress_mutex: the records written
   uint64_t stop = chunks;  // under mutex: the first chunk that failed or came short,
   uint64_t keep = 0;       //   the records before it that stay,
   std::exception_ptr failure;  // and its failure (none when the table got shorter)
@@ -141,6 +141,10 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
         if (count_deleted) deleted += CountDeleted(b.in.data(), got, area.RecordLength());
         EncodeRecords(b.in.data(), got, plan, b.out.data(), first + 1, log != nullptr ? &b.log : nullptr);
         data.WriteAt(first * record_bytes, b.out.data(), got * record_bytes);
+        if (progress) {
+          std::lock_guard<std::mutex> lock(progress_mutex);
+          progress(done += got, records);
+        }
         // A table that got shorter ends here; the caller finds the change.
         if (got != want) stop_at(c, first + got, nullptr);
       } catch (...) {
@@ -168,71 +172,13 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
   return deleted;  // the table got shorter: the caller finds the change
 }
 
-// The memos of a load: read from the memo file, translated like the record's
-// text, and written to the pieces file as its layout says.
-class PiecesWriter : public MemoSink {
- public:
-  PiecesWriter(const MemoFiles& files, uint8_t version, const TextEncoding& text)
-      : memo_(files.memo, files.format, version),
-        out_(files.pieces),
-        map_(text.map),
-        repair_(text.repair),
-        page_(text.staging) {
-    for (int b = 0; map_ && b < 256; ++b) lossy_ = lossy_ || ((*map_)[b] == '?' && b != '?');
-  }
-
-  MemoValue Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
-                 uint32_t* length) override {
-    uint64_t block = 0;
-    const MemoResult at = MemoBlockOf(pointer, width, &block);
-    if (at == MemoResult::kNone) return MemoValue::kNull;
-    bool picture = false;
-    if (at == MemoResult::kDamaged || memo_.Read(block, &bytes_, &picture) != MemoResult::kRead)
-      return MemoValue::kDamaged;
-    if (bytes_.size() > static_cast<uint64_t>(INT32_MAX)) return MemoValue::kDamaged;  // more than the column holds
-    // A picture or object in a text memo field is copied untouched too.
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(&bytes_[0]);
-    if (text && !picture && map_) {
-      if (lossy_)
-        for (size_t i = 0; i < bytes_.size(); ++i) replaced_ += (*map_)[bytes[i]] == '?' && bytes[i] != '?';
-      MapBytes(*map_, bytes, bytes_.size());
-    }
-    if (text && !picture && repair_) replaced_ += RepairText(page_, bytes, bytes_.size());
-    for (size_t done = 0; done < bytes_.size(); done += kMemoPieceBytes) {
-      const size_t n = std::min<size_t>(kMemoPieceBytes, bytes_.size() - done);
-      uint8_t* p = out_.Reserve(kPieceRecordBytes);
-      PutU64(p + kPieceRecordAt, record);
-      PutU16(p + kPieceColumnAt, column);
-      PutU16(p + kPieceLengthAt, static_cast<uint16_t>(n));
-      std::memcpy(p + kPieceBytesAt, bytes_.data() + done, n);
-      std::memset(p + kPieceBytesAt + n, 0, kMemoPieceBytes - n);
-      out_.Commit(p + kPieceRecordBytes);
-    }
-    *length = static_cast<uint32_t>(bytes_.size());
-    return MemoValue::kMemo;
-  }
-  void Flush() { out_.Flush(); }
-  // Characters of text memos written as '?'.
-  uint64_t Replaced() const { return replaced_; }
-
- private:
-  MemoFile memo_;
-  OutBuffer out_;
-  std::shared_ptr<const std::array<uint8_t, 256>> map_;  // the text's map, when there is one
-  bool repair_;
-  CodePage page_;
-  std::string bytes_;
-  bool lossy_ = false;  // the map writes some byte as a '?' it was not
-  uint64_t replaced_ = 0;
-};
-
 }  // namespace
 
-ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads, const MemoFiles* memos) && {
+ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads, const MemoFiles* memos,
+                                    const Progress& progress) && {
   // The area and its chunk buffer go when this returns or throws.
   DataArea area = std::move(area_);
-  const TextEncoding text = Encoding();
-  const RecordPlan plan(fields_, area.RecordLength(), options_.layout, text);
+  const RecordPlan plan(schema_, area.RecordLength());
   const uint64_t per_record = std::max<uint64_t>({area.RecordLength(), plan.RecordBytes(), 1});
   const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
   // Only a load leaves deleted records out, and counts them.
@@ -243,19 +189,20 @@ ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads, const Me
   ValueLog* values = options_.layout != Layout::kPacked ? &log : nullptr;
   const bool memo_pieces = memos != nullptr && ReadsMemos();
   std::unique_ptr<PiecesWriter> pieces;
-  if (memo_pieces) pieces = std::make_unique<PiecesWriter>(*memos, header_.Version(), text);
-  if (!pieces && threads > 1 && data.Positioned() && plan.RecordBytes() > 0 &&
-      area.Records() >= kMinParallelChunks * chunk) {
-    deleted = WriteInParallel(area, plan, chunk, data, threads, count_deleted, values);
+  if (memo_pieces) pieces = std::make_unique<PiecesWriter>(*memos, header_.Version(), plan.Translator());
+  const uint64_t records = area.Records();
+  if (!pieces && threads > 1 && data.Positioned() && plan.RecordBytes() > 0 && records >= kMinParallelChunks * chunk) {
+    deleted = WriteInParallel(area, plan, chunk, data, threads, count_deleted, values, progress);
   } else {
     OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
-    uint8_t* records = nullptr;
+    uint8_t* chunk_records = nullptr;
     size_t count = 0;
     uint64_t first = 1;
-    while (area.NextChunk(&records, &count)) {
-      if (count_deleted) deleted += CountDeleted(records, count, area.RecordLength());
-      EncodeRecords(records, count, plan, out, first, values, pieces.get());
+    while (area.NextChunk(&chunk_records, &count)) {
+      if (count_deleted) deleted += CountDeleted(chunk_records, count, area.RecordLength());
+      EncodeRecords(chunk_records, count, plan, out, first, values, pieces.get());
       first += count;
+      if (progress) progress(first - 1, records);
     }
     out.Flush();
     if (pieces) {
@@ -263,17 +210,16 @@ ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads, const Me
       log.AddReplaced(pieces->Replaced());
     }
   }
-  const uint64_t records = area.Records();
-  return ConvertedTable(std::move(options_), std::move(fields_), records, records - deleted, text,
-                        std::move(log), area.RecordsPastCount(), memo_pieces);
+  return ConvertedTable(options_, std::move(schema_), records, records - deleted, std::move(log),
+                        area.RecordsPastCount(), memo_pieces);
 }
 
 std::string ConvertedTable::Script(const std::string& data_name) const {
-  if (options_.layout == Layout::kLoad) {
+  if (schema_.TableLayout() == Layout::kLoad) {
     const std::string pieces = memo_pieces_ ? data_name + kMemoPiecesSuffix : "";
-    return LoadScript(fields_, data_name, options_.load_table, kept_records_, text_, pieces);
+    return LoadScript(schema_, data_name, load_table_, kept_records_, pieces);
   }
-  return TableScript(fields_, data_name, options_.layout, text_);
+  return TableScript(schema_, data_name);
 }
 
 void ConvertedTable::WriteScript(OutputFile& script, const std::string& data_name) const {

@@ -4,9 +4,10 @@
 //
 // Contract:
 // - The types make the order: ReadTable::Open reads the header and the field
-//   descriptors and sets up the data area, giving a ReadTable or a Refusal;
-//   WriteData consumes the ReadTable (its chunk buffer is freed when it
-//   returns or throws) and gives a ConvertedTable, which writes the script.
+//   descriptors, builds the table's schema and sets up the data area, giving
+//   a ReadTable or a Refusal; WriteData consumes the ReadTable (its chunk
+//   buffer is freed when it returns or throws) and gives a ConvertedTable,
+//   which writes the script.
 // - The caller opens and closes every file; the InputFile must outlive the
 //   ReadTable.
 // - Refused here, with the line the user sees: a version other than 3 (in the
@@ -19,16 +20,18 @@
 //   Without a memo file every memo is NULL.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "dbf/dbf_table.h"
 #include "base/failure.h"
-#include "platform/files.h"
-#include "dbf/memo_file.h"
-#include "firebird/record_layout.h"
+#include "convert/memo_pieces_writer.h"
 #include "convert/value_log.h"
+#include "dbf/dbf_table.h"
+#include "firebird/schema.h"
+#include "platform/files.h"
 
 struct ConversionOptions {
   Layout layout = Layout::kPacked;
@@ -39,33 +42,29 @@ struct ConversionOptions {
   std::optional<CodePage> charset = std::nullopt;  // a load's permanent table's text, when not the data file's
 };
 
-class ConvertedTable;
+// Told once a chunk of records is written: the records done, and all there
+// are to do. Called from the thread that wrote the chunk, one call at a time.
+using Progress = std::function<void(uint64_t done, uint64_t total)>;
 
-// A load's memos: the memo file to read them from, and the memo pieces file.
-struct MemoFiles {
-  InputFile& memo;
-  MemoFormat format;
-  OutputFile& pieces;
-};
+class ConvertedTable;
 
 class ReadTable {
  public:
   static std::variant<ReadTable, Refusal> Open(InputFile& table, ConversionOptions options);
 
-  const FieldList& Fields() const { return fields_; }
+  const TableSchema& Schema() const { return schema_; }
+  const FieldList& Fields() const { return schema_.Fields(); }
   uint16_t RecordLength() const { return header_.RecordLength(); }
   // The code page of the table's text: the one given, or the one its header's
   // language driver names (the packed layout: Windows-1251 for 0xC9), code
   // page 866 when it names none.
-  CodePage TextCodePage() const;
-  // How the text reaches the data file and the server.
-  TextEncoding Encoding() const { return EncodingOf(TextCodePage(), options_.charset); }
+  CodePage TextCodePage() const { return schema_.Text().source; }
   // Up to `max_bytes` of the text fields' bytes from the first records, as
   // the table holds them, a blank between two values.
   std::string TextSample(size_t max_bytes) const;
   // Whether the layout brings memos, and so needs the memo file: a load of a
   // table with memo fields.
-  bool ReadsMemos() const;
+  bool ReadsMemos() const { return schema_.HasMemos(); }
   uint8_t Version() const { return header_.Version(); }
 
   // Every record of the table into `data`, chunk by chunk. With threads > 1,
@@ -73,15 +72,16 @@ class ReadTable {
   // convert chunks at once, each writing its chunk at its place; after a
   // failure the output holds exactly the records before the first chunk that
   // failed, and that failure is thrown.
-  // With `memos`, a load's memos too.
-  ConvertedTable WriteData(OutputFile& data, unsigned threads = 1, const MemoFiles* memos = nullptr) &&;
+  // With `memos`, a load's memos too. `progress`, when given, hears of each chunk.
+  ConvertedTable WriteData(OutputFile& data, unsigned threads = 1, const MemoFiles* memos = nullptr,
+                           const Progress& progress = nullptr) &&;
 
  private:
-  ReadTable(ConversionOptions options, const DbfHeader& header, FieldList fields, DataArea area)
-      : options_(std::move(options)), header_(header), fields_(std::move(fields)), area_(std::move(area)) {}
+  ReadTable(ConversionOptions options, const DbfHeader& header, TableSchema schema, DataArea area)
+      : options_(std::move(options)), header_(header), schema_(std::move(schema)), area_(std::move(area)) {}
   ConversionOptions options_;
   DbfHeader header_;
-  FieldList fields_;
+  TableSchema schema_;
   DataArea area_;
 };
 
@@ -89,9 +89,8 @@ class ReadTable {
 // run could not carry as the table held it.
 class ConvertedTable {
  public:
-  const FieldList& Fields() const { return fields_; }
-  Layout TableLayout() const { return options_.layout; }
-  const TextEncoding& Text() const { return text_; }
+  const TableSchema& Schema() const { return schema_; }
+  Layout TableLayout() const { return schema_.TableLayout(); }
   // Values not read (aligned and load layouts only; in the packed layout a
   // number that is none is -1 by design).
   const ValueLog& NotRead() const { return log_; }
@@ -101,7 +100,7 @@ class ConvertedTable {
   uint64_t Deleted() const { return records_ - kept_records_; }
   // Whole records after the header's count, and whether they were converted.
   uint64_t RecordsPastCount() const { return past_count_; }
-  bool PastCountConverted() const { return options_.records_past_count; }
+  bool PastCountConverted() const { return past_count_converted_; }
   // Whether the memo pieces file was written (a load read the memos).
   bool WroteMemoPieces() const { return memo_pieces_; }
 
@@ -112,21 +111,21 @@ class ConvertedTable {
 
  private:
   friend class ReadTable;
-  ConvertedTable(ConversionOptions options, FieldList fields, uint64_t records, uint64_t kept_records,
-                 TextEncoding text, ValueLog log, uint64_t past_count, bool memo_pieces)
-      : options_(std::move(options)),
-        fields_(std::move(fields)),
+  ConvertedTable(const ConversionOptions& options, TableSchema schema, uint64_t records, uint64_t kept_records,
+                 ValueLog log, uint64_t past_count, bool memo_pieces)
+      : schema_(std::move(schema)),
+        load_table_(options.load_table),
+        past_count_converted_(options.records_past_count),
         records_(records),
         kept_records_(kept_records),
-        text_(std::move(text)),
         log_(std::move(log)),
         past_count_(past_count),
         memo_pieces_(memo_pieces) {}
-  ConversionOptions options_;
-  FieldList fields_;
+  TableSchema schema_;
+  std::string load_table_;
+  bool past_count_converted_;
   uint64_t records_;       // records written
   uint64_t kept_records_;  // of those, not marked deleted
-  TextEncoding text_;
   ValueLog log_;
   uint64_t past_count_;
   bool memo_pieces_;

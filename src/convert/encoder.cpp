@@ -3,15 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
-#include "text/codepage.h"
 #include "base/coding.h"
 #include "dbf/values.h"
 
 namespace {
 
-constexpr uint8_t kBlank = 0x20;
+// What became of one value: `empty` (load layout: flagged empty or invalid),
+// `unread` (it could not be read), `quiet` (empty as the table says: not for
+// the log), `damaged` (a memo that cannot be read: for the log, whatever its
+// bytes).
+struct Outcome {
+  bool empty = false;
+  bool unread = false;
+  bool quiet = false;
+  bool damaged = false;
+};
 
 // A numeric field's value in its column's range; false (and -1) when the text
 // is none.
@@ -31,6 +41,182 @@ inline const uint8_t* Padded(const FieldPlan& f, const uint8_t* src, uint8_t* sc
   memcpy(scratch, src, f.present);
   memset(scratch + f.present, kBlank, f.width - f.present);
   return scratch;
+}
+
+// Whether a field holds nothing: blanks or zero bytes only. Such a value is
+// empty, not unreadable.
+bool Blank(const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (bytes[i] != kBlank && bytes[i] != 0) return false;
+  return true;
+}
+
+// The readers, a column kind each: the value from the field's bytes `src` to
+// `p`; each returns where its encoding ends.
+
+inline uint8_t* Text(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, const uint8_t* src, uint8_t* p,
+                     ValueLog* log) {
+  if (plan.NullFlag(record, f.length_bit)) {
+    // Visual FoxPro's V and Q: the length in the field's last byte.
+    const uint16_t length = f.width > 0 ? std::min<uint16_t>(src[f.width - 1], f.width - 1) : 0;
+    const uint16_t present = std::min(length, f.present);
+    PutU16(p, length);
+    memcpy(p + kLengthWord, src, present);
+    memset(p + kLengthWord + present, 0, f.text_size - present);
+    return p + kLengthWord + f.text_size;
+  }
+  PutU16(p, f.width);
+  p += kLengthWord;
+  memcpy(p, src, f.present);
+  if (f.present != f.width) memset(p + f.present, kBlank, f.width - f.present);
+  if (f.text_size != f.width) memset(p + f.width, 0, f.text_size - f.width);
+  if (plan.Translator().Repairs() && !f.binary) {
+    const size_t repaired = plan.Translator().Repair(p, f.width);
+    if (repaired != 0 && log != nullptr) log->AddReplaced(repaired);
+  }
+  return p + f.text_size;
+}
+
+template <class Word>
+inline uint8_t* Number(const FieldPlan& f, const uint8_t* src, uint8_t* p, Outcome* o) {
+  using Signed = std::make_signed_t<Word>;
+  int64_t number = 0;
+  o->empty = !NumberOf(f, src, std::numeric_limits<Signed>::min(), std::numeric_limits<Signed>::max(), &number);
+  const Word value = static_cast<Word>(o->empty && f.flag ? 0 : number);
+  if constexpr (sizeof(Word) == 2) PutU16(p, value);
+  else if constexpr (sizeof(Word) == 4) PutU32(p, value);
+  else PutU64(p, value);
+  return p + sizeof(Word);
+}
+
+// Already the server's little-endian form: copied. A load takes no infinity
+// or NaN (the server would fail on it), only a number.
+inline uint8_t* Binary(const FieldPlan& f, const uint8_t* src, uint8_t* p, Outcome* o) {
+  uint8_t scratch[256];
+  const uint8_t* bytes = Padded(f, src, scratch);
+  if (f.kind == ColumnKind::kDouble) {
+    double value;
+    memcpy(&value, bytes, 8);
+    o->empty = f.flag != 0 && !std::isfinite(value);
+    if (o->empty) {
+      memset(p, 0, 8);
+      return p + 8;
+    }
+  }
+  memcpy(p, bytes, f.width);
+  return p + f.width;
+}
+
+inline uint8_t* TimestampAsText(const FieldPlan& f, const uint8_t* src, uint8_t* p, Outcome* o) {
+  uint8_t scratch[256];
+  const bool any = TimestampText(Padded(f, src, scratch), reinterpret_cast<char*>(p + kLengthWord));
+  o->unread = !any;
+  if (!any) memset(p + kLengthWord, 0, kTimestampTextSize);
+  PutU16(p, any ? kTimestampTextSize : 0);
+  return p + kLengthWord + kTimestampTextSize;
+}
+
+inline uint8_t* DoubleFromText(const FieldPlan& f, const uint8_t* src, uint8_t* p, Outcome* o) {
+  double value = 0;
+  o->empty = !DoubleNumber(src, f.present, &value);
+  uint64_t bits = 0;
+  if (!o->empty) memcpy(&bits, &value, 8);
+  PutU64(p, bits);
+  return p + 8;
+}
+
+inline uint8_t* Date(const FieldPlan& f, const uint8_t* src, uint8_t* p, Outcome* o) {
+  int32_t day = 0;
+  o->empty = !DateValue(src, f.present, &day);
+  PutU32(p, static_cast<uint32_t>(day));
+  return p + 4;
+}
+
+inline uint8_t* Boolean(const FieldPlan& f, const uint8_t* src, uint8_t* p, Outcome* o) {
+  const uint8_t c = f.present > 0 ? src[0] : kBlank;
+  const bool yes = c == 'T' || c == 't' || c == 'Y' || c == 'y';
+  const bool no = c == 'F' || c == 'f' || c == 'N' || c == 'n';
+  o->empty = !yes && !no;
+  PutU16(p, yes ? 1 : 0);
+  return p + 2;
+}
+
+inline uint8_t* TimestampBinary(const FieldPlan& f, const uint8_t* src, uint8_t* p, Outcome* o) {
+  uint8_t scratch[256];
+  int32_t day = 0;
+  uint32_t time = 0;
+  o->empty = !TimestampValue(Padded(f, src, scratch), &day, &time);
+  PutU32(p, static_cast<uint32_t>(day));
+  PutU32(p + 4, time);
+  return p + 8;
+}
+
+inline uint8_t* Memo(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, uint64_t record_number,
+                     uint32_t column, const uint8_t* src, uint8_t* p, MemoSink* memos, Outcome* o) {
+  uint32_t length = 0;
+  MemoValue memo = MemoValue::kNull;
+  if (memos != nullptr && record[0] != kRecordDeleted && !plan.NullFlag(record, f.null_bit) && f.present == f.width)
+    memo = memos->Memo(record_number, static_cast<uint16_t>(column + 1), !f.binary, src, f.width, &length);
+  o->empty = memo != MemoValue::kMemo;
+  o->damaged = memo == MemoValue::kDamaged;
+  o->quiet = !o->damaged;
+  PutU32(p, length);
+  return p + 4;
+}
+
+// An empty value, or a value that a field holds and the tool could not read:
+// only the second goes to the log.
+inline void Log(const FieldPlan& f, const uint8_t* src, uint64_t record_number, uint32_t column, const Outcome& o,
+                ValueLog* log) {
+  const bool unread = (o.unread || o.empty || o.damaged) && !o.quiet;
+  if (!unread || log == nullptr || (!o.damaged && Blank(src, f.present))) return;
+  const bool logical_unknown = f.kind == ColumnKind::kBoolean && src[0] == '?';
+  if (!logical_unknown) log->Add(record_number, column, src, f.present);
+}
+
+// One record whose text is translated already, record number `record_number`.
+// `flags` has room for the load layout's flag bytes; values that cannot be
+// read go to `log`, when there is one.
+template <class Sink>
+void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPlan& plan, uint8_t* flags, Sink& out,
+                  ValueLog* log, MemoSink* memos) {
+  if (plan.HasFlags()) flags[0] = record[0] == kRecordDeleted ? kFlagSet : kFlagClear;
+  uint32_t column = 0;
+  for (const FieldPlan& f : plan.Fields()) {
+    uint8_t* p = out.Reserve(f.out_bytes);
+    if (f.gap != 0) {
+      memset(p, 0, f.gap);
+      p += f.gap;
+    }
+    const uint8_t* src = record + f.offset;
+    Outcome o;
+    switch (f.kind) {
+      case ColumnKind::kVarChar: p = Text(f, plan, record, src, p, log); break;
+      case ColumnKind::kInt16: p = Number<uint16_t>(f, src, p, &o); break;
+      case ColumnKind::kInt32: p = Number<uint32_t>(f, src, p, &o); break;
+      case ColumnKind::kInt64: p = Number<uint64_t>(f, src, p, &o); break;
+      case ColumnKind::kInteger:
+      case ColumnKind::kBigInt:
+      case ColumnKind::kCurrency:
+      case ColumnKind::kDouble: p = Binary(f, src, p, &o); break;
+      case ColumnKind::kTimestamp: p = TimestampAsText(f, src, p, &o); break;
+      case ColumnKind::kDoubleText: p = DoubleFromText(f, src, p, &o); break;
+      case ColumnKind::kDate: p = Date(f, src, p, &o); break;
+      case ColumnKind::kBoolean: p = Boolean(f, src, p, &o); break;
+      case ColumnKind::kTimestampBinary: p = TimestampBinary(f, src, p, &o); break;
+      case ColumnKind::kMemoLength: p = Memo(f, plan, record, record_number, column, src, p, memos, &o); break;
+      case ColumnKind::kFlags:
+        memcpy(p, flags, f.text_size);
+        p += f.text_size;
+        break;
+      case ColumnKind::kNone: break;
+    }
+    if (plan.NullFlag(record, f.null_bit)) o.empty = o.quiet = true;
+    if (f.flag != 0) flags[f.flag] = o.empty ? kFlagSet : kFlagClear;
+    Log(f, src, record_number, column, o, log);
+    ++column;
+    out.Commit(p);
+  }
 }
 
 // Where encoded fields go: the output buffer (room asked for field by field,
@@ -61,196 +247,36 @@ struct MemorySink {
   void EndRecord() {}
 };
 
-// Whether a field holds nothing: blanks or zero bytes only. Such a value is
-// empty, not unreadable.
-bool Blank(const uint8_t* bytes, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (bytes[i] != kBlank && bytes[i] != 0) return false;
-  return true;
-}
-
-// One record whose text is translated already, record number `record_number`.
-// `flags` has room for the load layout's flag bytes; values that cannot be
-// read go to `log`, when there is one.
-template <class Sink>
-void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPlan& plan, uint8_t* flags, Sink& out,
-                  ValueLog* log, MemoSink* memos) {
-  uint8_t scratch[256];
-  if (plan.HasFlags()) flags[0] = record[0] == kRecordDeleted ? kFlagSet : kFlagClear;
-  uint32_t column = 0;
-  for (const FieldPlan& f : plan.Fields()) {
-    uint8_t* p = out.Reserve(f.out_bytes);
-    if (f.gap != 0) {
-      memset(p, 0, f.gap);
-      p += f.gap;
-    }
-    const uint8_t* src = record + f.offset;
-    bool empty = false;   // load layout: the value is empty or invalid
-    bool unread = false;  // the value could not be read (or is empty)
-    bool quiet = false;   // an empty value that the table says is empty: not for the log
-    bool damaged = false;  // a memo that cannot be read: for the log, whatever its bytes
-    int64_t number = 0;
-    switch (f.kind) {
-      case ColumnKind::kVarChar: {
-        if (plan.NullFlag(record, f.length_bit)) {
-          // Visual FoxPro's V and Q: the length in the field's last byte.
-          const uint16_t length = f.width > 0 ? std::min<uint16_t>(src[f.width - 1], f.width - 1) : 0;
-          const uint16_t present = std::min(length, f.present);
-          PutU16(p, length);
-          memcpy(p + kLengthWord, src, present);
-          memset(p + kLengthWord + present, 0, f.text_size - present);
-          p += kLengthWord + f.text_size;
-          break;
-        }
-        PutU16(p, f.width);
-        p += kLengthWord;
-        memcpy(p, src, f.present);
-        if (f.present != f.width) memset(p + f.present, kBlank, f.width - f.present);
-        if (f.text_size != f.width) memset(p + f.width, 0, f.text_size - f.width);
-        if (plan.Repair() && !f.binary) {
-          const size_t repaired = RepairText(plan.RepairPage(), p, f.width);
-          if (repaired != 0 && log != nullptr) log->AddReplaced(repaired);
-        }
-        p += f.text_size;
-        break;
-      }
-      case ColumnKind::kInt16:
-        empty = !NumberOf(f, src, INT16_MIN, INT16_MAX, &number);
-        PutU16(p, static_cast<uint16_t>(empty && f.flag ? 0 : number));
-        p += 2;
-        break;
-      case ColumnKind::kInt32:
-        empty = !NumberOf(f, src, INT32_MIN, INT32_MAX, &number);
-        PutU32(p, static_cast<uint32_t>(empty && f.flag ? 0 : number));
-        p += 4;
-        break;
-      case ColumnKind::kInt64:
-        empty = !NumberOf(f, src, INT64_MIN, INT64_MAX, &number);
-        PutU64(p, static_cast<uint64_t>(empty && f.flag ? 0 : number));
-        p += 8;
-        break;
-      case ColumnKind::kInteger:
-      case ColumnKind::kBigInt:
-      case ColumnKind::kCurrency:
-        // Already the server's little-endian form: copied.
-        memcpy(p, Padded(f, src, scratch), f.width);
-        p += f.width;
-        break;
-      case ColumnKind::kDouble: {
-        // Copied too; a load takes no infinity or NaN (the server would fail
-        // on it), only a number.
-        const uint8_t* bytes = Padded(f, src, scratch);
-        double value;
-        memcpy(&value, bytes, 8);
-        empty = f.flag != 0 && !std::isfinite(value);
-        if (empty) memset(p, 0, 8);
-        else memcpy(p, bytes, 8);
-        p += 8;
-        break;
-      }
-      case ColumnKind::kTimestamp: {
-        const bool any = TimestampText(Padded(f, src, scratch), reinterpret_cast<char*>(p + kLengthWord));
-        unread = !any;
-        if (!any) memset(p + kLengthWord, 0, kTimestampTextSize);
-        PutU16(p, any ? kTimestampTextSize : 0);
-        p += kLengthWord + kTimestampTextSize;
-        break;
-      }
-      case ColumnKind::kDoubleText: {
-        double value = 0;
-        empty = !DoubleNumber(src, f.present, &value);
-        uint64_t bits = 0;
-        if (!empty) memcpy(&bits, &value, 8);
-        PutU64(p, bits);
-        p += 8;
-        break;
-      }
-      case ColumnKind::kDate: {
-        int32_t day = 0;
-        empty = !DateValue(src, f.present, &day);
-        PutU32(p, static_cast<uint32_t>(day));
-        p += 4;
-        break;
-      }
-      case ColumnKind::kBoolean: {
-        const uint8_t c = f.present > 0 ? src[0] : kBlank;
-        const bool yes = c == 'T' || c == 't' || c == 'Y' || c == 'y';
-        const bool no = c == 'F' || c == 'f' || c == 'N' || c == 'n';
-        empty = !yes && !no;
-        PutU16(p, yes ? 1 : 0);
-        p += 2;
-        break;
-      }
-      case ColumnKind::kTimestampBinary: {
-        int32_t day = 0;
-        uint32_t time = 0;
-        empty = !TimestampValue(Padded(f, src, scratch), &day, &time);
-        PutU32(p, static_cast<uint32_t>(day));
-        PutU32(p + 4, time);
-        p += 8;
-        break;
-      }
-      case ColumnKind::kMemoLength: {
-        uint32_t length = 0;
-        MemoValue memo = MemoValue::kNull;
-        if (memos != nullptr && record[0] != kRecordDeleted && !plan.NullFlag(record, f.null_bit) &&
-            f.present == f.width) {
-          memo = memos->Memo(record_number, static_cast<uint16_t>(column + 1), !f.binary, src, f.width,
-                             &length);
-        }
-        empty = memo != MemoValue::kMemo;
-        damaged = memo == MemoValue::kDamaged;
-        quiet = !damaged;
-        PutU32(p, length);
-        p += 4;
-        break;
-      }
-      case ColumnKind::kFlags:
-        memcpy(p, flags, f.text_size);
-        p += f.text_size;
-        break;
-      case ColumnKind::kNone:
-        break;
-    }
-    if (plan.NullFlag(record, f.null_bit)) {
-      empty = true;
-      quiet = true;
-    }
-    if (f.flag != 0) flags[f.flag] = empty ? kFlagSet : kFlagClear;
-    unread = (unread || empty || damaged) && !quiet;
-    // An empty value, or a value that a field holds and the tool could not
-    // read: only the second goes to the log.
-    if (unread && log != nullptr && (damaged || !Blank(src, f.present))) {
-      const bool logical_unknown = f.kind == ColumnKind::kBoolean && src[0] == '?';
-      if (!logical_unknown) log->Add(record_number, column, src, f.present);
-    }
-    ++column;
-    out.Commit(p);
+// The text of `count` records through the plan's translator, in place: the
+// bytes it writes as '?' counted first (when there can be any and a log to
+// count them in), then mapped. Numbers read the same from translated bytes:
+// translation changes only bytes from 0x80 up, into bytes from 0x80 up, which
+// no number holds.
+void TranslateRecords(uint8_t* records, size_t count, const RecordPlan& plan, ValueLog* log) {
+  const size_t length = plan.RecordLength();
+  const TextTranslator& text = plan.Translator();
+  const auto& spans = plan.TranslatedSpans();
+  if (text.Lossy() && log != nullptr) {
+    uint64_t lossy = 0;
+    for (size_t i = 0; i < count; ++i)
+      for (const RecordPlan::Span& span : spans)
+        lossy += text.CountLossy(records + i * length + span.begin, span.end - span.begin);
+    log->AddReplaced(lossy);
+  }
+  if (spans.size() == 1 && spans[0].begin == 0 && spans[0].end == length) {
+    text.MapInPlace(records, count * length);  // the whole chunk at once
+  } else {
+    for (size_t i = 0; i < count; ++i)
+      for (const RecordPlan::Span& span : spans)
+        text.MapInPlace(records + i * length + span.begin, span.end - span.begin);
   }
 }
 
 template <class Sink>
 void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sink, uint64_t first, ValueLog* log,
                MemoSink* memos) {
+  TranslateRecords(records, count, plan, log);
   const size_t length = plan.RecordLength();
-  // Numbers read the same from translated bytes: translation changes only
-  // bytes from 0x80 up, into bytes from 0x80 up, which no number holds.
-  const auto& spans = plan.TranslatedSpans();
-  // Bytes the map writes as '?' are counted first, when there can be any.
-  if (plan.Lossy() && log != nullptr) {
-    uint64_t lossy = 0;
-    for (size_t i = 0; i < count; ++i)
-      for (const RecordPlan::Span& span : spans)
-        for (uint32_t k = span.begin; k < span.end; ++k) lossy += plan.LossyByte(records[i * length + k]);
-    log->AddReplaced(lossy);
-  }
-  if (spans.size() == 1 && spans[0].begin == 0 && spans[0].end == length) {
-    MapBytes(*plan.Map(), records, count * length);  // the whole chunk at once
-  } else if (!spans.empty()) {
-    for (size_t i = 0; i < count; ++i)
-      for (const RecordPlan::Span& span : spans)
-        MapBytes(*plan.Map(), records + i * length + span.begin, span.end - span.begin);
-  }
   std::vector<uint8_t> flags(plan.Fields().size() + 1);
   for (size_t i = 0; i < count; ++i) {
     sink.BeginRecord();

@@ -3,9 +3,9 @@
 // Contract:
 // - Each record becomes exactly plan.RecordBytes() bytes: its columns at the
 //   plan's places, zero bytes in the gaps, every number little-endian.
-// - Text is translated from code page 866 in place on the way (the plan says
-//   which bytes); binary fields are never translated. The caller hands its
-//   records over and reads them no more.
+// - Text goes through the plan's translator in place on the way (the plan
+//   says which bytes); binary fields are never translated. The caller hands
+//   its records over and reads them no more.
 // - Bytes a field would take from past its record's end are read as blanks.
 // - A value that cannot be read is -1 in the aligned layout (a timestamp the
 //   empty string), and in the load layout a zero value whose flag byte is set;
@@ -19,9 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/out_buffer.h"
-#include "firebird/record_layout.h"
 #include "convert/value_log.h"
+#include "firebird/record_plan.h"
+#include "platform/out_buffer.h"
 
 enum class MemoValue { kNull, kMemo, kDamaged };
 

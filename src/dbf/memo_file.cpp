@@ -152,3 +152,10 @@ std::vector<std::string> MemoFileNames(const std::string& table_path, uint8_t ta
   }
   return names;
 }
+
+std::optional<std::string> FindMemoFile(const std::string& table_path, uint8_t table_version) {
+  FileId id;
+  for (const std::string& name : MemoFileNames(table_path, table_version))
+    if (LookupFile(name, &id)) return name;
+  return std::nullopt;
+}

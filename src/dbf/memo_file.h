@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,3 +77,6 @@ MemoFormat FormatOf(const std::string& memo_path, uint8_t table_version);
 // name with .dbt or .fpt in every letter case (the one its version suggests
 // first), the name's own case kept.
 std::vector<std::string> MemoFileNames(const std::string& table_path, uint8_t table_version);
+// The memo file beside `table_path`: the first of MemoFileNames that exists,
+// or nothing when none does.
+std::optional<std::string> FindMemoFile(const std::string& table_path, uint8_t table_version);

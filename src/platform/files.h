@@ -112,6 +112,8 @@ class OutputTarget : public OutputFile {
   bool Positioned() const override { return place_ != nullptr; }
   void WriteAt(uint64_t pos, const void* buf, size_t n) override;
   void CutTo(uint64_t size) override;
+  // The name as given.
+  const std::string& Name() const { return path_; }
   // The identity of what is written: the temporary file, or the device.
   FileId Id() const;
   // Whether two outputs end in one file: the same name in the same folder, or

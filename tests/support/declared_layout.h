@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "firebird/record_layout.h"
+#include "firebird/layout.h"
 
 struct DeclaredColumn {
   bool text;

@@ -1,5 +1,6 @@
-// The record layouts' plan: which columns a table has and which bytes are text.
-#include "firebird/record_layout.h"
+// The schema's columns and the record plan: which columns a table has and
+// which bytes are text.
+#include "firebird/record_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,14 @@ namespace {
 
 // Each layout's columns in order: L is none in the packed layout, and the
 // load layout ends with its one flag column, one byte a column and one more.
-TEST(Columns, EachLayoutsColumnsInOrder) {
+TEST(TableSchema, EachLayoutsColumnsInOrder) {
   const FieldList fields = {MakeField("A", 'C', 3), MakeField("L", 'L', 1), MakeField("N", 'N', 5, 2),
                             MakeField("T", '@', 8)};
   using Kinds = std::vector<std::pair<size_t, ColumnKind>>;
   auto kinds = [&](Layout layout) {
     Kinds out;
-    for (const Column& c : Columns(fields, layout)) out.push_back({c.field, c.type.kind});
+    const TableSchema schema(fields, layout);
+    for (const SchemaColumn& c : schema.Columns()) out.push_back({c.field, c.type.kind});
     return out;
   };
   EXPECT_EQ(kinds(Layout::kPacked),
@@ -32,7 +34,7 @@ TEST(Columns, EachLayoutsColumnsInOrder) {
                                          {2, ColumnKind::kInt32},
                                          {3, ColumnKind::kTimestampBinary},
                                          {kNoField, ColumnKind::kFlags}}));
-  EXPECT_EQ(Columns(fields, Layout::kLoad).back().type.size, 5);
+  EXPECT_EQ(TableSchema(fields, Layout::kLoad).Columns().back().type.size, 5);
 }
 
 // The spans a plan translates leave out exactly the binary fields, also when
@@ -41,7 +43,7 @@ TEST(RecordPlan, TranslatedSpans) {
   using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
   auto spans = [](const FieldList& fields, uint16_t length, CodePage text = CodePage::k866) {
     Spans out;
-    const RecordPlan plan(fields, length, Layout::kPacked, EncodingOf(text));
+    const RecordPlan plan(TableSchema(fields, Layout::kPacked, EncodingOf(text)), length);
     for (const auto& s : plan.TranslatedSpans()) out.push_back({s.begin, s.end});
     return out;
   };

@@ -1,0 +1,37 @@
+#include "convert/memo_pieces_writer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "base/coding.h"
+#include "firebird/memo_pieces.h"
+
+PiecesWriter::PiecesWriter(const MemoFiles& files, uint8_t version, const TextTranslator& text)
+    : memo_(files.memo, files.format, version), out_(files.pieces), text_(text) {}
+
+MemoValue PiecesWriter::Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
+                             uint32_t* length) {
+  uint64_t block = 0;
+  const MemoResult at = MemoBlockOf(pointer, width, &block);
+  if (at == MemoResult::kNone) return MemoValue::kNull;
+  bool picture = false;
+  if (at == MemoResult::kDamaged || memo_.Read(block, &bytes_, &picture) != MemoResult::kRead)
+    return MemoValue::kDamaged;
+  if (bytes_.size() > static_cast<uint64_t>(INT32_MAX)) return MemoValue::kDamaged;  // more than the column holds
+  // A picture or object in a text memo field is copied untouched too.
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&bytes_[0]);
+  if (text && !picture) replaced_ += text_.Translate(bytes, bytes_.size());
+  for (size_t done = 0; done < bytes_.size(); done += kMemoPieceBytes) {
+    const size_t n = std::min<size_t>(kMemoPieceBytes, bytes_.size() - done);
+    uint8_t* p = out_.Reserve(kPieceRecordBytes);
+    PutU64(p + kPieceRecordAt, record);
+    PutU16(p + kPieceColumnAt, column);
+    PutU16(p + kPieceLengthAt, static_cast<uint16_t>(n));
+    std::memcpy(p + kPieceBytesAt, bytes_.data() + done, n);
+    std::memset(p + kPieceBytesAt + n, 0, kMemoPieceBytes - n);
+    out_.Commit(p + kPieceRecordBytes);
+  }
+  *length = static_cast<uint32_t>(bytes_.size());
+  return MemoValue::kMemo;
+}

@@ -1,0 +1,44 @@
+// The memos of a load: read from the memo file, translated like the record's
+// text, and written to the memo pieces file in the layout memo_pieces.h
+// declares. The encoder hands it each memo field of the records not marked
+// deleted, in record order and column order.
+//
+// Contract: a memo that cannot be read whole, or that is longer than the
+// server's INTEGER length column holds, is damaged (NULL, and the log's);
+// a picture or object block in a text memo field is copied untouched. Used by
+// one thread; the files must outlive it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "convert/encoder.h"
+#include "dbf/memo_file.h"
+#include "platform/files.h"
+#include "platform/out_buffer.h"
+#include "text/translator.h"
+
+// A load's memos: the memo file to read them from, and the memo pieces file.
+struct MemoFiles {
+  InputFile& memo;
+  MemoFormat format;
+  OutputFile& pieces;
+};
+
+class PiecesWriter : public MemoSink {
+ public:
+  PiecesWriter(const MemoFiles& files, uint8_t version, const TextTranslator& text);
+
+  MemoValue Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
+                 uint32_t* length) override;
+  void Flush() { out_.Flush(); }
+  // Characters of text memos written as '?'.
+  uint64_t Replaced() const { return replaced_; }
+
+ private:
+  MemoFile memo_;
+  OutBuffer out_;
+  const TextTranslator& text_;
+  std::string bytes_;
+  uint64_t replaced_ = 0;
+};

@@ -1,0 +1,83 @@
+// The kinds of column the tool stores, and what each means to the server: one
+// row of traits a kind (its bytes and alignment in the record image, its type
+// in the staging table and in a load's permanent table, and how the load takes
+// its value). ColumnOf decides which kind a field becomes in a layout; nothing
+// else decides it.
+//
+// A new kind adds its row to the table in column_kind.cpp, its case to
+// ColumnOf and its reader to the encoder; the scripts, the record plan and the
+// report follow from the row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dbf/dbf_table.h"
+#include "dbf/values.h"
+#include "firebird/layout.h"
+
+// The length word in front of a VarChar's bytes.
+constexpr size_t kLengthWord = 2;
+
+enum class ColumnKind : uint8_t {
+  kNone,        // not stored (L in the packed layout)
+  kVarChar,     // length word (the width), then the field's bytes
+  kInt16,       // N from its text: Numeric(width,decimals) in 16, 32 or 64 bits
+  kInt32,
+  kInt64,
+  kInteger,     // binary fields copied: INTEGER,
+  kBigInt,      //   BIGINT,
+  kCurrency,    //   NUMERIC(18,4),
+  kDouble,      //   DOUBLE PRECISION
+  kTimestamp,   // VarChar(23): YYYY-MM-DD HH:MM:SS.mmm, or the empty string
+  // The load layout's own: each value flagged when it is empty or invalid.
+  kDoubleText,  // N or F too wide for NUMERIC: DOUBLE PRECISION read from the text
+  kDate,        // D: DATE, the day number since 1858-11-17
+  kBoolean,     // L: SMALLINT 1 or 0
+  kTimestampBinary,  // T, @, =: TIMESTAMP, the day number and ten-thousandths of a second
+  kMemoLength,  // a memo: INTEGER, its length in bytes; the text comes in the memo pieces
+  kFlags,       // CHAR(1 + columns) CHARACTER SET OCTETS: the record's flags, last
+};
+
+struct ColumnType {
+  ColumnKind kind = ColumnKind::kNone;
+  uint16_t size = 0;     // kVarChar, kTimestamp: the declared length; kFlags: the bytes
+  bool octets = false;   // kVarChar, kMemoLength: binary bytes (CHARACTER SET OCTETS, a binary BLOB)
+  uint8_t per_char = 1;  // kVarChar text: the bytes of a character at most in its character set
+};
+
+// How the INSERT of a load takes a column's value from the staging table.
+enum class LoadValue : uint8_t {
+  kAsIs,         // the staged value itself: binary numbers are the server's already
+  kText,         // text without its padding (V, Q and binary values as they stand)
+  kNullIfEmpty,  // NULL where its flag byte is set, else the staged value
+  kBoolean,      // NULL where flagged, else TRUE for 1 and FALSE for 0
+  kMemo,         // put together from the memo pieces (NULL without them)
+  kNotLoaded,    // stays in the staging table (the flag column)
+};
+
+// A type's text may hold {n} (the column's declared size), {w} and {d} (the
+// field's width and decimals) and {cs} (its CHARACTER SET clause, if any).
+struct KindTraits {
+  ColumnKind kind;
+  uint8_t bytes;                 // the value's bytes in the record image; 0: the column's own (text, flags)
+  uint8_t align;                 // the server places it at a multiple of this
+  const char* external;          // its type in the staging table (the data file's declaration)
+  const char* permanent;         // its type in a load's permanent table...
+  const char* permanent_binary;  // ...when it holds binary bytes (null: the same)
+  LoadValue load;
+};
+const KindTraits& TraitsOf(ColumnKind kind);
+
+// How `field` is stored in `layout`.
+ColumnType ColumnOf(const DbfField& field, Layout layout);
+
+// Bytes of a column's value, and where the server places it: at a multiple of
+// this alignment.
+uint32_t EncodedSize(const ColumnType& column);
+uint16_t Alignment(const ColumnType& column);
+
+// A column's type in the staging table, its text in `charset` (the packed
+// layout names no character set), and in a load's permanent table.
+std::string ExternalType(const ColumnType& column, const DbfField& field, Layout layout, const char* charset);
+std::string PermanentType(const ColumnType& column, const DbfField& field, const char* charset);
