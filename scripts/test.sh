@@ -30,6 +30,7 @@ if ! command -v isql-fb >/dev/null; then
   install firebird3.0-server firebird3.0-utils || echo "warning: Firebird 3 could not be installed" >&2
 fi
 windows_exe=""
+windows_slow_reads_exe=""
 if [ "$windows" = 1 ]; then
   # The POSIX thread model's compiler: std::thread needs it.
   if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
@@ -41,8 +42,9 @@ if [ "$windows" = 1 ]; then
       rm -rf "$build-windows"
     fi
     cmake -S . -B "$build-windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DDBFEXT_TESTS=OFF >/dev/null
-    cmake --build "$build-windows" -j"$(nproc)"
+    cmake --build "$build-windows" -j"$(nproc)" --target dbfext dbfext_slow_reads
     windows_exe=$PWD/$build-windows/dbfext.exe
+    windows_slow_reads_exe=$PWD/$build-windows/slow-reads/dbfext.exe
   elif [ -n "${CI:-}" ]; then
     echo "error: the Windows build cannot be tested here" >&2
     exit 1
@@ -51,7 +53,8 @@ if [ "$windows" = 1 ]; then
   fi
 fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDBFEXT_WINDOWS_EXE="$windows_exe" ${CMAKE_ARGS:-}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDBFEXT_WINDOWS_EXE="$windows_exe" \
+  -DDBFEXT_WINDOWS_SLOW_READS_EXE="$windows_slow_reads_exe" ${CMAKE_ARGS:-}
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 grep -h '^firebird' "$build/Testing/Temporary/LastTest.log" || true

@@ -79,6 +79,17 @@ inline std::string ToolPath() {
   const char* env = std::getenv("DBFEXT_UNDER_TEST");
   return env && *env ? env : DBFEXT_BINARY;
 }
+// The tests' build of the program, whose reads DBFEXT_TEST_READ_DELAY_MS slows
+// (the shipped program has no such hook), under the same file name;
+// DBFEXT_SLOW_READS_UNDER_TEST may name another build of it.
+inline std::string SlowReadsToolPath() {
+  const char* env = std::getenv("DBFEXT_SLOW_READS_UNDER_TEST");
+#ifdef DBFEXT_SLOW_READS_BINARY
+  return env && *env ? env : DBFEXT_SLOW_READS_BINARY;
+#else
+  return env && *env ? env : ToolPath();
+#endif
+}
 inline std::string Runner() {
   const char* env = std::getenv("DBFEXT_RUNNER");
   return env ? env : "";
@@ -106,7 +117,9 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::filesy
                          const RunOptions& options = {}) {
   const std::filesystem::path out_path = dir / ".stdout";
   const std::filesystem::path err_path = dir / ".stderr";
-  std::string tool = ToolPath();
+  bool slow_reads = false;
+  for (const auto& variable : options.env) slow_reads = slow_reads || variable.first == "DBFEXT_TEST_READ_DELAY_MS";
+  std::string tool = slow_reads ? SlowReadsToolPath() : ToolPath();
   std::string runner = Runner();
   pid_t pid = fork();
   if (pid == 0) {

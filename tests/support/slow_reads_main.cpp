@@ -1,8 +1,13 @@
-#include "app/test_hook.h"
-
+// The program as the tests build it: DBFEXT_TEST_READ_DELAY_MS=N makes every
+// read of the table wait N milliseconds first, so that a test can change the
+// table or send a signal while a run is going on. Without the variable it is
+// the shipped program; the shipped program has no such hook.
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
+
+#include "app/program.h"
 
 namespace {
 
@@ -20,10 +25,12 @@ class SlowInput : public InputFile {
   int ms_;
 };
 
-}  // namespace
-
 std::unique_ptr<InputFile> SlowedForTests(InputFile& table) {
   const char* delay = std::getenv("DBFEXT_TEST_READ_DELAY_MS");
   if (delay == nullptr) return nullptr;
   return std::make_unique<SlowInput>(table, std::atoi(delay));
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return ProgramMain(argc, argv, SlowedForTests); }

@@ -1,0 +1,234 @@
+#include "app/table_run.h"
+
+#include <new>
+#include <variant>
+
+#include "app/outputs.h"
+#include "app/report.h"
+#include "base/messages.h"
+#include "base/trim.h"
+#include "dbf/memo_file.h"
+#include "firebird/memo_pieces.h"
+#include "platform/process.h"
+#include "text/codepage_guess.h"
+
+namespace {
+
+// The bytes of text the code page guess reads, from the first records: enough
+// to tell, little enough to cost nothing next to the conversion.
+constexpr size_t kTextSample = size_t{64} << 10;
+
+// Whether a load's table in character set `charset` can take the text of a
+// table in `text`: every single-byte page's text goes into UTF-8 or another
+// single-byte set (what a set lacks becomes '?'); multi-byte text only into
+// UTF-8 or its own set.
+bool CanHold(CodePage charset, CodePage text) {
+  const bool single = InfoOf(text).upper != nullptr;
+  return charset == CodePage::kUtf8 || charset == text || (single && InfoOf(charset).upper != nullptr);
+}
+
+// Runs one open step: its result, or its failure as a refusal about `arg`.
+template <class Step>
+auto Guarded(const std::string& arg, Step step) -> std::variant<decltype(step()), Refusal> {
+  try {
+    return step();
+  } catch (const Failure& e) {
+    return Refusal{arg, e.Message()};
+  } catch (const std::bad_alloc&) {
+    return Refusal{arg, msg::kOutOfMemory};
+  }
+}
+
+// Ends a step: a refusal, or nothing when the run goes on.
+using Step = std::optional<Refusal>;
+
+// The run's files and what it has made of them so far, step by step.
+class Run {
+ public:
+  Run(const TableJob& job, TableOutcome& outcome) : job_(job), out_(outcome) {}
+
+  Step Go() {
+    if (Step refused = OpenTable()) return refused;
+    if (Step refused = OpenMemo()) return refused;
+    if (Step refused = CheckDataName()) return refused;
+    if (Step refused = MakeDataOutputs()) return refused;
+    Convert();
+    return Finish();
+  }
+
+ private:
+  const TableJob& job_;
+  TableOutcome& out_;
+  std::unique_ptr<TableFile> table_, memo_;
+  std::unique_ptr<InputFile> reader_;
+  TableFile::Stamp stamp_, memo_stamp_;
+  std::vector<FileId> inputs_;
+  std::optional<ReadTable> read_;
+  std::string memo_name_, script_data_name_;
+  std::unique_ptr<OutputTarget> data_, pieces_, report_;
+  std::vector<const OutputTarget*> made_;  // the outputs made so far, which a later one must not be
+
+  bool Memos() const { return memo_ != nullptr; }
+  Step OpenTable();
+  Step OpenMemo();
+  Step CheckDataName();
+  Step MakeDataOutputs();
+  void Convert();
+  Step WriteReport();
+  Step Finish();
+  void Commit(std::vector<OutputTarget*> outputs);
+};
+
+Step Run::OpenTable() {
+  auto opened = Guarded(job_.table, [&] { return TableFile::Open(job_.table); });
+  if (auto* refusal = std::get_if<Refusal>(&opened)) return *refusal;
+  table_ = std::move(std::get<0>(opened));
+  inputs_ = {table_->Id()};
+  stamp_ = table_->CurrentStamp();
+  if (job_.table_reader) reader_ = job_.table_reader(*table_);
+  // The header, the descriptors, the schema and the data area's set-up.
+  auto read = ReadTable::Open(reader_ ? *reader_ : *table_, job_.options);
+  if (auto* refusal = std::get_if<Refusal>(&read)) return *refusal;
+  read_.emplace(std::get<ReadTable>(std::move(read)));
+  const CodePage text = read_->TextCodePage();
+  const std::optional<CodePage>& charset = job_.options.charset;
+  if (charset && !CanHold(*charset, text)) return Refusal{InfoOf(*charset).charset, msg::kCharsetCannotHold};
+  // The layouts for the server read every code page: a sample of the text
+  // that reads much better in another one is worth a warning. The run goes on
+  // as it was told.
+  if (job_.options.layout != Layout::kPacked) {
+    if (std::optional<CodePage> better = BetterCodePage(read_->TextSample(kTextSample), text))
+      out_.doubt = CodePageDoubt{*better, text};
+  }
+  return std::nullopt;
+}
+
+// A load of a table with memo fields reads its memo file: the one named, or
+// the one beside the table; without one, only --no-memo goes on.
+Step Run::OpenMemo() {
+  out_.memos_left_out = read_->ReadsMemos() && job_.no_memo;
+  if (!read_->ReadsMemos() || job_.no_memo) return std::nullopt;
+  memo_name_ = job_.memo;
+  if (memo_name_.empty()) {
+    const std::optional<std::string> found = FindMemoFile(job_.table, read_->Version());
+    if (!found) return Refusal{MemoFileNames(job_.table, read_->Version()).front(), msg::kNoMemoFile};
+    memo_name_ = *found;
+  }
+  auto opened = Guarded(memo_name_, [&] { return TableFile::Open(memo_name_); });
+  if (auto* refusal = std::get_if<Refusal>(&opened)) return *refusal;
+  memo_ = std::move(std::get<0>(opened));
+  inputs_.push_back(memo_->Id());
+  return std::nullopt;
+}
+
+// A load names the data file by its absolute path: the server resolves a
+// relative name against its own folder, not the user's. The script is code
+// page 866 text, and the server reads the name from it so.
+Step Run::CheckDataName() {
+  const Layout layout = job_.options.layout;
+  const std::string& data = job_.data;
+  const std::string name = layout == Layout::kLoad && !Trim(data).empty() ? AbsolutePath(data) : data;
+  if (!Cp866FromUtf8Strictly(NameAsUtf8(name), &script_data_name_)) return Refusal{data, msg::kDataNameNotCp866};
+  const std::string longest_name = script_data_name_ + (Memos() ? kMemoPiecesSuffix : "");
+  if (layout != Layout::kPacked && Utf8Size(longest_name) > kMaxExternalFileName)
+    return Refusal{data, msg::kDataNameTooLong};
+  return std::nullopt;
+}
+
+// The data file, and beside it a load's memo pieces, named after it.
+Step Run::MakeDataOutputs() {
+  auto data = Guarded(job_.data, [&] { return CreateOutput(job_.data, msg::kNoDataName, inputs_); });
+  if (auto* refusal = std::get_if<Refusal>(&data)) return *refusal;
+  data_ = std::move(std::get<0>(data));
+  made_ = {data_.get()};
+  if (Memos()) {
+    if (!data_->Id().regular) return Refusal{job_.data, msg::kPiecesNeedAFile};
+    const std::string name = job_.data + kMemoPiecesSuffix;
+    auto pieces = Guarded(name, [&] { return CreateOutput(name, msg::kNoDataName, inputs_, {data_.get()}); });
+    if (auto* refusal = std::get_if<Refusal>(&pieces)) return *refusal;
+    pieces_ = std::move(std::get<0>(pieces));
+    made_.push_back(pieces_.get());
+  }
+  return std::nullopt;
+}
+
+void Run::Convert() {
+  if (Memos()) memo_stamp_ = memo_->CurrentStamp();
+  std::optional<MemoFiles> memo_files;
+  if (Memos()) memo_files.emplace(MemoFiles{*memo_, FormatOf(memo_name_, read_->Version()), *pieces_});
+  const unsigned threads = job_.threads != 0 ? job_.threads : UsableCores();
+  const MemoFiles* memos = memo_files ? &*memo_files : nullptr;
+  out_.converted.emplace(std::move(*read_).WriteData(*data_, threads, memos, job_.progress));
+  // The table must be as it was when the run began: records read from a table
+  // that changed under the run may be a mix of two tables. So must its memos.
+  if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::kTableChanged);
+  if (Memos() && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::kTableChanged);
+  table_->Close();
+  if (Memos()) memo_->Close();
+}
+
+// The report file, when asked for, says what the run could not carry; it is
+// written even when --strict refuses the run for it.
+Step Run::WriteReport() {
+  if (job_.report.empty()) return std::nullopt;
+  auto made = Guarded(job_.report, [&] { return CreateOutput(job_.report, msg::kNoDataName, inputs_, made_); });
+  if (auto* refusal = std::get_if<Refusal>(&made)) return *refusal;
+  report_ = std::move(std::get<0>(made));
+  const std::string json = ReportJson(*out_.converted, NameAsUtf8(job_.table));
+  report_->WriteAll(json.data(), json.size());
+  return std::nullopt;
+}
+
+void Run::Commit(std::vector<OutputTarget*> outputs) {
+  if (pieces_) outputs.push_back(pieces_.get());
+  if (report_) outputs.push_back(report_.get());
+  CommitOutputs(outputs, inputs_);
+  for (const OutputTarget* output : outputs) out_.written.push_back(output->Name());
+}
+
+Step Run::Finish() {
+  if (job_.strict) {
+    if (std::optional<std::string> first = StrictRefusal(*out_.converted)) {
+      if (Step refused = WriteReport()) return refused;
+      if (report_) {
+        CommitOutputs({report_.get()}, inputs_);
+        out_.written.push_back(report_->Name());
+      }
+      return Refusal{std::nullopt, *first};
+    }
+  }
+  // Without a script name the data file alone is the run's output.
+  if (Trim(job_.script).empty()) {
+    if (Step refused = WriteReport()) return refused;
+    Commit({data_.get()});
+    return Refusal{job_.script, msg::kNoScriptName};
+  }
+  auto script = Guarded(job_.script, [&] { return CreateOutput(job_.script, msg::kNoScriptName, inputs_, made_); });
+  if (auto* refusal = std::get_if<Refusal>(&script)) return *refusal;
+  OutputTarget& script_file = *std::get<0>(script);
+  out_.converted->WriteScript(script_file, script_data_name_);
+  made_.push_back(&script_file);
+  if (Step refused = WriteReport()) return refused;
+  // The data file, its memo pieces and its script (and the report) take their
+  // names together, or none does.
+  Commit({data_.get(), &script_file});
+  // The server that loads the data file runs as a user of its own.
+  out_.data_not_readable = job_.options.layout == Layout::kLoad && !OthersCanRead(job_.data);
+  return std::nullopt;
+}
+
+}  // namespace
+
+TableOutcome RunTable(const TableJob& job) {
+  TableOutcome outcome;
+  try {
+    outcome.refusal = Run(job, outcome).Go();
+  } catch (const Failure& e) {
+    outcome.failure = UnexpectedFailure{e.KindName(), e.Message()};
+  } catch (const std::bad_alloc&) {
+    outcome.failure = UnexpectedFailure{"EOutOfMemory", msg::kOutOfMemory};
+  } catch (const std::exception& e) {
+    outcome.failure = UnexpectedFailure{"Exception", e.what()};
+  }
+  return outcome;
+}
