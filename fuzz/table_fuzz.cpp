@@ -32,9 +32,9 @@ void Check(bool ok) {
 void ConvertOnce(const std::string& table, Layout layout, MemoFormat memo_format = MemoFormat::kDbt) {
   MemoryInput in(table);
   MemoryInput memo(table);
-  auto read = ReadTable::Open(in, {layout, std::nullopt, "T"});
-  if (!std::holds_alternative<ReadTable>(read)) return;
-  ReadTable& read_table = std::get<ReadTable>(read);
+  auto read = OpenedTable::Open(in, {layout, std::nullopt, "T"});
+  if (!std::holds_alternative<OpenedTable>(read)) return;
+  OpenedTable& read_table = std::get<OpenedTable>(read);
   const FieldList fields = read_table.Fields();
   const RecordPlan plan(read_table.Schema(), read_table.RecordLength());
   // The code page guess reads the first records' text: any bytes at all.

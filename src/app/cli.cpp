@@ -1,3 +1,5 @@
+// The command line: options and positional arguments by the rules in cli.h,
+// with each option's value checked before any file is touched, and the help.
 #include "app/cli.h"
 
 #include <algorithm>

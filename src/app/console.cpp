@@ -24,13 +24,13 @@ void Console::EndLine() {
   WriteAllTo(StandardHandle(fd_), out.data(), out.size(), fd_ == 2 ? "<stderr>" : "<stdout>");
 }
 
-void ReportUnhandled(const std::string& program, const char* kind, const std::string& message) {
+void ReportFailure(const std::string& program, const char* kind, const std::string& message) {
   std::string text = message;
   if (text.empty() || text.back() != '.') text += '.';
   try {
     Console err(2);
-    err.Text(msg::kReportStart).Text(kind).Text(msg::kReportModule).Bytes(program);
-    err.Text(msg::kReportAddress).EndLine();
+    err.Text(msg::kFailureStart).Text(kind).Text(msg::kFailureModule).Bytes(program);
+    err.Text(msg::kFailureAddress).EndLine();
     err.Text(text).EndLine();
     err.EndLine();
   } catch (const Failure&) {

@@ -24,4 +24,4 @@ class Console {
 
 // The report of a failure the tool did not handle itself, on standard error:
 // "Exception <kind> in module <program> at <address>." CR LF <message>. CR LF CR LF
-void ReportUnhandled(const std::string& program, const char* kind, const std::string& message);
+void ReportFailure(const std::string& program, const char* kind, const std::string& message);

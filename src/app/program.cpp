@@ -60,7 +60,7 @@ int Print(const TableOutcome& outcome, Console& out, const std::string& program)
   }
   if (outcome.refusal) return Refused(out, *outcome.refusal);
   if (outcome.failure) {
-    ReportUnhandled(program, outcome.failure->kind.c_str(), outcome.failure->message);
+    ReportFailure(program, outcome.failure->kind.c_str(), outcome.failure->message);
     return kExitUnhandled;
   }
   if (outcome.data_not_readable) Console(2).Text(msg::kDataNotReadable).EndLine();
@@ -98,11 +98,11 @@ int ProgramMain(int argc, char** argv, const TableReader& table_reader) {
   try {
     return Run(ParseCommandLine(ArgumentsOf(argc, argv)), program, table_reader);
   } catch (const Failure& e) {
-    ReportUnhandled(program, e.KindName(), e.Message());
+    ReportFailure(program, e.KindName(), e.Message());
   } catch (const std::bad_alloc&) {
-    ReportUnhandled(program, "EOutOfMemory", msg::kOutOfMemory);
+    ReportFailure(program, "EOutOfMemory", msg::kOutOfMemory);
   } catch (const std::exception& e) {
-    ReportUnhandled(program, "Exception", e.what());
+    ReportFailure(program, "Exception", e.what());
   }
   return kExitUnhandled;
 }

@@ -84,7 +84,7 @@ std::vector<std::string> ReportLines(const ConvertedTable& t) {
                        msg::kReportInstead + c.instead + msg::kReportRecords;
     size_t shown = 0;
     for (const NotRead& v : kept) {
-      if (v.column != column || shown == ValueLog::kFirstFew) continue;
+      if (v.column != column || shown == CarryLog::kFirstFew) continue;
       bool hex = false;
       const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, t.Schema().Text().staging, &hex);
       line += (shown++ ? ", " : "") + std::to_string(v.record) + (hex ? " 0x" + value : " \"" + value + "\"");

@@ -59,11 +59,11 @@ class Run {
  private:
   const TableJob& job_;
   TableOutcome& out_;
-  std::unique_ptr<TableFile> table_, memo_;
+  std::unique_ptr<ReadOnlyFile> table_, memo_;
   std::unique_ptr<InputFile> reader_;
-  TableFile::Stamp stamp_, memo_stamp_;
+  ReadOnlyFile::Stamp stamp_, memo_stamp_;
   std::vector<FileId> inputs_;
-  std::optional<ReadTable> read_;
+  std::optional<OpenedTable> read_;
   std::string memo_name_, script_data_name_;
   std::unique_ptr<OutputTarget> data_, pieces_, report_;
   std::vector<const OutputTarget*> made_;  // the outputs made so far, which a later one must not be
@@ -80,16 +80,16 @@ class Run {
 };
 
 Step Run::OpenTable() {
-  auto opened = Guarded(job_.table, [&] { return TableFile::Open(job_.table); });
+  auto opened = Guarded(job_.table, [&] { return ReadOnlyFile::Open(job_.table); });
   if (auto* refusal = std::get_if<Refusal>(&opened)) return *refusal;
   table_ = std::move(std::get<0>(opened));
   inputs_ = {table_->Id()};
   stamp_ = table_->CurrentStamp();
   if (job_.table_reader) reader_ = job_.table_reader(*table_);
   // The header, the descriptors, the schema and the data area's set-up.
-  auto read = ReadTable::Open(reader_ ? *reader_ : *table_, job_.options);
+  auto read = OpenedTable::Open(reader_ ? *reader_ : *table_, job_.options);
   if (auto* refusal = std::get_if<Refusal>(&read)) return *refusal;
-  read_.emplace(std::get<ReadTable>(std::move(read)));
+  read_.emplace(std::get<OpenedTable>(std::move(read)));
   const CodePage text = read_->TextCodePage();
   const std::optional<CodePage>& charset = job_.options.charset;
   if (charset && !CanHold(*charset, text)) return Refusal{InfoOf(*charset).charset, msg::kCharsetCannotHold};
@@ -114,7 +114,7 @@ Step Run::OpenMemo() {
     if (!found) return Refusal{MemoFileNames(job_.table, read_->Version()).front(), msg::kNoMemoFile};
     memo_name_ = *found;
   }
-  auto opened = Guarded(memo_name_, [&] { return TableFile::Open(memo_name_); });
+  auto opened = Guarded(memo_name_, [&] { return ReadOnlyFile::Open(memo_name_); });
   if (auto* refusal = std::get_if<Refusal>(&opened)) return *refusal;
   memo_ = std::move(std::get<0>(opened));
   inputs_.push_back(memo_->Id());

@@ -73,12 +73,12 @@ inline constexpr char kStrictReplaced[] = "? Знаки, которых нет �
 inline constexpr char kGuardOpen[] = "? \"";
 inline constexpr char kGuardClose[] = "\" - ";
 
-// The failure report: kReportStart, the kind, kReportModule, the program's
-// file name, kReportAddress; then the message and a full stop. The address is
+// The failure report: kFailureStart, the kind, kFailureModule, the program's
+// file name, kFailureAddress; then the message and a full stop. The address is
 // a fixed one, so that the report's first line is the same on every run and
 // every build.
-inline constexpr char kReportStart[] = "Exception ";
-inline constexpr char kReportModule[] = " in module ";
-inline constexpr char kReportAddress[] = " at 00000000004012AB.";
+inline constexpr char kFailureStart[] = "Exception ";
+inline constexpr char kFailureModule[] = " in module ";
+inline constexpr char kFailureAddress[] = " at 00000000004012AB.";
 
 }  // namespace msg

@@ -32,7 +32,7 @@ CodePage TextCodePageOf(const DbfHeader& header, const ConversionOptions& option
 
 }  // namespace
 
-std::variant<ReadTable, Refusal> ReadTable::Open(InputFile& table, ConversionOptions options) {
+std::variant<OpenedTable, Refusal> OpenedTable::Open(InputFile& table, ConversionOptions options) {
   const DbfHeader header = ReadTableHeader(table);
   // The aligned and load layouts read every version laid out as version 3
   // is; the packed layout's readers take version 3 only.
@@ -50,10 +50,10 @@ std::variant<ReadTable, Refusal> ReadTable::Open(InputFile& table, ConversionOpt
     if (plan.ImageBytes() > kMaxServerRecord) return Refusal{std::nullopt, msg::kRecordTooLong};
   }
   TableSchema schema(std::move(fields), options.layout, EncodingOf(TextCodePageOf(header, options), options.charset));
-  return ReadTable(std::move(options), header, std::move(schema), std::move(area));
+  return OpenedTable(std::move(options), header, std::move(schema), std::move(area));
 }
 
-std::string ReadTable::TextSample(size_t max_bytes) const {
+std::string OpenedTable::TextSample(size_t max_bytes) const {
   std::vector<std::pair<size_t, size_t>> text;  // offset and width of each text field
   size_t offset = 1;
   for (const DbfField& f : schema_.Fields()) {
@@ -99,7 +99,7 @@ uint64_t CountDeleted(const uint8_t* records, size_t count, size_t length) {
 // records marked deleted (when `count_deleted`); the values not read go to
 // `log` (when given).
 uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chunk, OutputFile& data,
-                         unsigned threads, bool count_deleted, ValueLog* log, const Progress& progress) {
+                         unsigned threads, bool count_deleted, CarryLog* log, const Progress& progress) {
   const uint64_t records = area.Records();
   const uint64_t record_bytes = plan.RecordBytes();
   const uint64_t chunks = (records + chunk - 1) / chunk;
@@ -107,9 +107,9 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
   // Every worker's buffers first: without memory for them nothing starts.
   struct Buffers {
     std::vector<uint8_t> in, out;
-    ValueLog log;
+    CarryLog log;
   };
-  std::vector<Buffers> buffers(threads, Buffers{{}, {}, ValueLog(log != nullptr && log->KeepsAll())});
+  std::vector<Buffers> buffers(threads, Buffers{{}, {}, CarryLog(log != nullptr && log->KeepsAll())});
   for (Buffers& b : buffers) {
     b.in.resize(static_cast<size_t>(chunk * area.RecordLength()));
     b.out.resize(static_cast<size_t>(chunk * record_bytes));
@@ -174,7 +174,7 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
 
 }  // namespace
 
-ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads, const MemoFiles* memos,
+ConvertedTable OpenedTable::WriteData(OutputFile& data, unsigned threads, const MemoFiles* memos,
                                     const Progress& progress) && {
   // The area and its chunk buffer go when this returns or throws.
   DataArea area = std::move(area_);
@@ -185,8 +185,8 @@ ConvertedTable ReadTable::WriteData(OutputFile& data, unsigned threads, const Me
   const bool count_deleted = options_.layout == Layout::kLoad;
   uint64_t deleted = 0;
   // The packed layout reads no value it could fail on in a way to report.
-  ValueLog log(options_.log_every_value);
-  ValueLog* values = options_.layout != Layout::kPacked ? &log : nullptr;
+  CarryLog log(options_.log_every_value);
+  CarryLog* values = options_.layout != Layout::kPacked ? &log : nullptr;
   const bool memo_pieces = memos != nullptr && ReadsMemos();
   std::unique_ptr<PiecesWriter> pieces;
   if (memo_pieces) pieces = std::make_unique<PiecesWriter>(*memos, header_.Version(), plan.Translator());

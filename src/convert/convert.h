@@ -3,13 +3,13 @@
 // fuzzer and the tests run the very same steps on bytes in memory.
 //
 // Contract:
-// - The types make the order: ReadTable::Open reads the header and the field
+// - The types make the order: OpenedTable::Open reads the header and the field
 //   descriptors, builds the table's schema and sets up the data area, giving
-//   a ReadTable or a Refusal; WriteData consumes the ReadTable (its chunk
+//   a OpenedTable or a Refusal; WriteData consumes the OpenedTable (its chunk
 //   buffer is freed when it returns or throws) and gives a ConvertedTable,
 //   which writes the script.
 // - The caller opens and closes every file; the InputFile must outlive the
-//   ReadTable.
+//   OpenedTable.
 // - Refused here, with the line the user sees: a version other than 3 (in the
 //   aligned and load layouts, one not laid out as version 3 is), a file that
 //   ends inside its descriptors, and in the aligned and load layouts a table
@@ -28,7 +28,7 @@
 
 #include "base/failure.h"
 #include "convert/memo_pieces_writer.h"
-#include "convert/value_log.h"
+#include "convert/carry_log.h"
 #include "dbf/dbf_table.h"
 #include "firebird/schema.h"
 #include "platform/files.h"
@@ -48,9 +48,9 @@ using Progress = std::function<void(uint64_t done, uint64_t total)>;
 
 class ConvertedTable;
 
-class ReadTable {
+class OpenedTable {
  public:
-  static std::variant<ReadTable, Refusal> Open(InputFile& table, ConversionOptions options);
+  static std::variant<OpenedTable, Refusal> Open(InputFile& table, ConversionOptions options);
 
   const TableSchema& Schema() const { return schema_; }
   const FieldList& Fields() const { return schema_.Fields(); }
@@ -77,7 +77,7 @@ class ReadTable {
                            const Progress& progress = nullptr) &&;
 
  private:
-  ReadTable(ConversionOptions options, const DbfHeader& header, TableSchema schema, DataArea area)
+  OpenedTable(ConversionOptions options, const DbfHeader& header, TableSchema schema, DataArea area)
       : options_(std::move(options)), header_(header), schema_(std::move(schema)), area_(std::move(area)) {}
   ConversionOptions options_;
   DbfHeader header_;
@@ -93,7 +93,7 @@ class ConvertedTable {
   Layout TableLayout() const { return schema_.TableLayout(); }
   // Values not read (aligned and load layouts only; in the packed layout a
   // number that is none is -1 by design).
-  const ValueLog& NotRead() const { return log_; }
+  const CarryLog& NotRead() const { return log_; }
   uint64_t Records() const { return records_; }
   // Load layout: the records marked deleted, which the load leaves out (0 in
   // the other layouts, which carry them).
@@ -110,9 +110,9 @@ class ConvertedTable {
   void WriteScript(OutputFile& script, const std::string& data_name) const;
 
  private:
-  friend class ReadTable;
+  friend class OpenedTable;
   ConvertedTable(const ConversionOptions& options, TableSchema schema, uint64_t records, uint64_t kept_records,
-                 ValueLog log, uint64_t past_count, bool memo_pieces)
+                 CarryLog log, uint64_t past_count, bool memo_pieces)
       : schema_(std::move(schema)),
         load_table_(options.load_table),
         past_count_converted_(options.records_past_count),
@@ -126,7 +126,7 @@ class ConvertedTable {
   bool past_count_converted_;
   uint64_t records_;       // records written
   uint64_t kept_records_;  // of those, not marked deleted
-  ValueLog log_;
+  CarryLog log_;
   uint64_t past_count_;
   bool memo_pieces_;
 };

@@ -55,7 +55,7 @@ bool Blank(const uint8_t* bytes, size_t n) {
 // `p`; each returns where its encoding ends.
 
 inline uint8_t* Text(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, const uint8_t* src, uint8_t* p,
-                     ValueLog* log) {
+                     CarryLog* log) {
   if (plan.NullFlag(record, f.length_bit)) {
     // Visual FoxPro's V and Q: the length in the field's last byte.
     const uint16_t length = f.width > 0 ? std::min<uint16_t>(src[f.width - 1], f.width - 1) : 0;
@@ -167,7 +167,7 @@ inline uint8_t* Memo(const FieldPlan& f, const RecordPlan& plan, const uint8_t* 
 // An empty value, or a value that a field holds and the tool could not read:
 // only the second goes to the log.
 inline void Log(const FieldPlan& f, const uint8_t* src, uint64_t record_number, uint32_t column, const Outcome& o,
-                ValueLog* log) {
+                CarryLog* log) {
   const bool unread = (o.unread || o.empty || o.damaged) && !o.quiet;
   if (!unread || log == nullptr || (!o.damaged && Blank(src, f.present))) return;
   const bool logical_unknown = f.kind == ColumnKind::kBoolean && src[0] == '?';
@@ -179,7 +179,7 @@ inline void Log(const FieldPlan& f, const uint8_t* src, uint64_t record_number, 
 // read go to `log`, when there is one.
 template <class Sink>
 void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPlan& plan, uint8_t* flags, Sink& out,
-                  ValueLog* log, MemoSink* memos) {
+                  CarryLog* log, MemoSink* memos) {
   if (plan.HasFlags()) flags[0] = record[0] == kRecordDeleted ? kFlagSet : kFlagClear;
   uint32_t column = 0;
   for (const FieldPlan& f : plan.Fields()) {
@@ -252,7 +252,7 @@ struct MemorySink {
 // count them in), then mapped. Numbers read the same from translated bytes:
 // translation changes only bytes from 0x80 up, into bytes from 0x80 up, which
 // no number holds.
-void TranslateRecords(uint8_t* records, size_t count, const RecordPlan& plan, ValueLog* log) {
+void TranslateRecords(uint8_t* records, size_t count, const RecordPlan& plan, CarryLog* log) {
   const size_t length = plan.RecordLength();
   const TextTranslator& text = plan.Translator();
   const auto& spans = plan.TranslatedSpans();
@@ -273,7 +273,7 @@ void TranslateRecords(uint8_t* records, size_t count, const RecordPlan& plan, Va
 }
 
 template <class Sink>
-void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sink, uint64_t first, ValueLog* log,
+void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sink, uint64_t first, CarryLog* log,
                MemoSink* memos) {
   TranslateRecords(records, count, plan, log);
   const size_t length = plan.RecordLength();
@@ -288,7 +288,7 @@ void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sin
 }  // namespace
 
 void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out, uint64_t first,
-                   ValueLog* log, MemoSink* memos) {
+                   CarryLog* log, MemoSink* memos) {
   if (plan.RecordBytes() <= out.Capacity()) {
     RecordSink sink{out, static_cast<size_t>(plan.RecordBytes())};
     EncodeAll(records, count, plan, sink, first, log, memos);
@@ -299,7 +299,7 @@ void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBu
 }
 
 void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out, uint64_t first,
-                   ValueLog* log) {
+                   CarryLog* log) {
   MemorySink sink{out};
   EncodeAll(records, count, plan, sink, first, log, nullptr);
 }

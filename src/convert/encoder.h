@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "convert/value_log.h"
+#include "convert/carry_log.h"
 #include "firebird/record_plan.h"
 #include "platform/out_buffer.h"
 
@@ -40,7 +40,7 @@ class MemoSink {
 // plan's record length each) into `out`; `first` is the number of the first
 // (from 1), for the log of values that cannot be read (none when null).
 void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out, uint64_t first = 1,
-                   ValueLog* log = nullptr, MemoSink* memos = nullptr);
+                   CarryLog* log = nullptr, MemoSink* memos = nullptr);
 // The same into memory that has room for count * RecordBytes() bytes.
 void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out, uint64_t first = 1,
-                   ValueLog* log = nullptr);
+                   CarryLog* log = nullptr);

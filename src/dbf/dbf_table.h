@@ -1,5 +1,6 @@
-// The dBASE III table file: its header, its field descriptors and the chunks
-// of records in its data area. This module only reads; it converts nothing.
+// The table file of the dBASE family (dBASE III and IV, FoxBASE, FoxPro and
+// Visual FoxPro): its header, its field descriptors and the chunks of records
+// in its data area. This module only reads; it converts nothing.
 //
 // Contract:
 // - Layout: a 32-byte header, 32-byte field descriptors up to a block whose

@@ -1,3 +1,5 @@
+// The value readers: digit by digit over a field's bytes, with no locale and
+// no floating-point step where an exact value is asked for.
 #include "dbf/values.h"
 
 #include <algorithm>

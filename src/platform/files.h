@@ -1,9 +1,10 @@
-// Files: the table, read only, and the outputs, written only (files.cpp, and
+// Files: the inputs (the table, its memo file), read only, and the outputs,
+// written only (files.cpp, and
 // files_posix.cpp or files_windows.cpp for each system).
 //
 // Contract:
-// - InputFile reads at a position and never writes; TableFile is the real
-//   file behind it, opened read-only (the table is never written). Tests and
+// - InputFile reads at a position and never writes; ReadOnlyFile is the real
+//   file behind it, opened read-only (no input is ever written). Tests and
 //   the fuzzer put bytes in memory behind the same interface.
 // - OutputFile writes whole buffers: WriteAll writes every byte or throws (a
 //   write that takes nothing is "Disk full"). OutputTarget is the real file:
@@ -67,14 +68,14 @@ FileId StandardOutputId();
 // decide.
 bool OthersCanRead(const std::string& path);
 
-class TableFile : public InputFile {
+class ReadOnlyFile : public InputFile {
  public:
   // Opens an existing regular file for reading. Anything else (a folder, a
   // FIFO, a device) is refused as "File access denied" without blocking.
-  static std::unique_ptr<TableFile> Open(const std::string& path);
-  ~TableFile() override;
-  TableFile(const TableFile&) = delete;
-  TableFile& operator=(const TableFile&) = delete;
+  static std::unique_ptr<ReadOnlyFile> Open(const std::string& path);
+  ~ReadOnlyFile() override;
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
   size_t ReadAt(uint64_t pos, void* buf, size_t n) override;
   uint64_t Size() override;
@@ -89,7 +90,7 @@ class TableFile : public InputFile {
   void Close();
 
  private:
-  TableFile(OsHandle h, std::string path) : handle_(h), path_(std::move(path)) {}
+  ReadOnlyFile(OsHandle h, std::string path) : handle_(h), path_(std::move(path)) {}
   OsHandle handle_;
   bool open_ = true;
   std::string path_;

@@ -51,24 +51,24 @@ bool LookupFile(const std::string& path, FileId* id) {
   return true;
 }
 
-std::unique_ptr<TableFile> TableFile::Open(const std::string& path) {
+std::unique_ptr<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw InOutError(IoCode::kAccessDenied, path);
   // O_NONBLOCK: should the name turn into a FIFO between the two looks, the
   // open must still not wait for a writer.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw ErrorFromOs(errno, path, false);
-  std::unique_ptr<TableFile> file(new TableFile(fd, path));
+  std::unique_ptr<ReadOnlyFile> file(new ReadOnlyFile(fd, path));
   if (fstat(fd, &st) != 0) throw ErrorFromOs(errno, path, false);
   if (!S_ISREG(st.st_mode)) throw InOutError(IoCode::kAccessDenied, path);
   return file;
 }
 
-TableFile::~TableFile() {
+ReadOnlyFile::~ReadOnlyFile() {
   if (open_) ::close(handle_);
 }
 
-size_t TableFile::ReadAt(uint64_t pos, void* buf, size_t n) {
+size_t ReadOnlyFile::ReadAt(uint64_t pos, void* buf, size_t n) {
   size_t got = 0;
   while (got < n) {
     ssize_t r = ::pread(handle_, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos + got));
@@ -80,15 +80,15 @@ size_t TableFile::ReadAt(uint64_t pos, void* buf, size_t n) {
   return got;
 }
 
-uint64_t TableFile::Size() {
+uint64_t ReadOnlyFile::Size() {
   struct stat st;
   if (fstat(handle_, &st) != 0) throw ErrorFromOs(errno, path_, false);
   return static_cast<uint64_t>(st.st_size);
 }
 
-FileId TableFile::Id() const { return IdOfHandle(handle_); }
+FileId ReadOnlyFile::Id() const { return IdOfHandle(handle_); }
 
-TableFile::Stamp TableFile::CurrentStamp() const {
+ReadOnlyFile::Stamp ReadOnlyFile::CurrentStamp() const {
   struct stat st;
   if (fstat(handle_, &st) != 0) throw ErrorFromOs(errno, path_, false);
   return {static_cast<uint64_t>(st.st_size), ModifiedNs(st)};
@@ -96,7 +96,7 @@ TableFile::Stamp TableFile::CurrentStamp() const {
 
 FileId StandardOutputId() { return IdOfHandle(1); }
 
-void TableFile::Close() {
+void ReadOnlyFile::Close() {
   open_ = false;
   if (::close(handle_) != 0 && errno != EINTR) throw ErrorFromOs(errno, path_, false);
 }

@@ -40,21 +40,21 @@ bool LookupFile(const std::string& path, FileId* id) {
   return ok;
 }
 
-std::unique_ptr<TableFile> TableFile::Open(const std::string& path) {
+std::unique_ptr<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
   if (path.empty()) throw InOutError(IoCode::kFileNotFound, path);
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) throw LastOsError(path, false);
-  std::unique_ptr<TableFile> file(new TableFile(h, path));
+  std::unique_ptr<ReadOnlyFile> file(new ReadOnlyFile(h, path));
   if (GetFileType(h) != FILE_TYPE_DISK) throw InOutError(IoCode::kAccessDenied, path);  // NUL, CON, pipes
   return file;
 }
 
-TableFile::~TableFile() {
+ReadOnlyFile::~ReadOnlyFile() {
   if (open_) CloseHandle(handle_);
 }
 
-size_t TableFile::ReadAt(uint64_t pos, void* buf, size_t n) {
+size_t ReadOnlyFile::ReadAt(uint64_t pos, void* buf, size_t n) {
   size_t got = 0;
   while (got < n) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(n - got, 1u << 30));
@@ -72,15 +72,15 @@ size_t TableFile::ReadAt(uint64_t pos, void* buf, size_t n) {
   return got;
 }
 
-uint64_t TableFile::Size() {
+uint64_t ReadOnlyFile::Size() {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(handle_, &size)) throw LastOsError(path_, false);
   return static_cast<uint64_t>(size.QuadPart);
 }
 
-FileId TableFile::Id() const { return IdOfHandle(handle_); }
+FileId ReadOnlyFile::Id() const { return IdOfHandle(handle_); }
 
-TableFile::Stamp TableFile::CurrentStamp() const {
+ReadOnlyFile::Stamp ReadOnlyFile::CurrentStamp() const {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle_, &info)) throw LastOsError(path_, false);
   return {(uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
@@ -88,7 +88,7 @@ TableFile::Stamp TableFile::CurrentStamp() const {
                                info.ftLastWriteTime.dwLowDateTime)};
 }
 
-void TableFile::Close() {
+void ReadOnlyFile::Close() {
   open_ = false;
   if (!CloseHandle(handle_)) throw LastOsError(path_, false);
 }

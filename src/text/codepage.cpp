@@ -1,3 +1,5 @@
+// Code pages: the translation of 866 text with its fast forms, text in any
+// code page as UTF-8 and back, and the repair of broken multi-byte text.
 #include "text/codepage.h"
 
 #include "base/trim.h"

@@ -22,7 +22,7 @@ namespace {
 const std::string kDone = Dos(msg::kDone) + "\r\n";
 
 std::string Report(const std::string& kind, const std::string& message) {
-  return msg::kReportStart + kind + msg::kReportModule + ModuleName() + msg::kReportAddress + "\r\n" + message +
+  return msg::kFailureStart + kind + msg::kFailureModule + ModuleName() + msg::kFailureAddress + "\r\n" + message +
          "\r\n\r\n";
 }
 

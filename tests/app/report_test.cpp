@@ -42,12 +42,12 @@ std::string Table() {
 ConvertedTable Converted(const std::string& table, ConversionOptions options, const std::string* memo = nullptr,
                          MemoFormat format = MemoFormat::kDbt) {
   MemoryInput in(table);
-  auto read = ReadTable::Open(in, options);
+  auto read = OpenedTable::Open(in, options);
   if (auto* refusal = std::get_if<Refusal>(&read)) throw std::runtime_error("refused: " + refusal->message);
   MemoryOutput data, pieces;
   MemoryInput memo_in(memo ? *memo : "");
   const MemoFiles memos{memo_in, format, pieces};
-  return std::get<ReadTable>(std::move(read)).WriteData(data, 1, memo ? &memos : nullptr);
+  return std::get<OpenedTable>(std::move(read)).WriteData(data, 1, memo ? &memos : nullptr);
 }
 
 ConversionOptions Load() { return {Layout::kLoad, std::nullopt, "T"}; }

@@ -1,8 +1,8 @@
-// The values a run could not read: which record, which column, what the
-// table held there. The encoder adds them; the run reports them.
-//
-// It counts too the characters written as '?' because the data file's or the
-// load table's character set has none for them (see TextEncoding).
+// The log of what a run could not carry as the table held it: the values it
+// could not read (which record, which column, what the table held there), and
+// the count of characters written as '?' because the data file's or the load
+// table's character set has none for them (see TextEncoding). The encoder and
+// the memo writer add to it; the report tells it.
 //
 // Contract: records are numbered from 1 in file order; a column is its index
 // among the record plan's field columns. A log keeps every value when asked
@@ -24,13 +24,13 @@ struct NotRead {
   std::string bytes;  // the field's bytes as the encoder had them
 };
 
-class ValueLog {
+class CarryLog {
  public:
   static constexpr size_t kFirstFew = 5;
 
-  explicit ValueLog(bool keep_all = false) : keep_all_(keep_all) {}
+  explicit CarryLog(bool keep_all = false) : keep_all_(keep_all) {}
   void Add(uint64_t record, uint32_t column, const uint8_t* bytes, size_t n);
-  void Merge(ValueLog&& other);
+  void Merge(CarryLog&& other);
 
   void AddReplaced(uint64_t n) { replaced_ += n; }
   uint64_t Replaced() const { return replaced_; }

@@ -40,15 +40,15 @@ TEST(DataAndScriptAgree, OverRandomTables) {
       SCOPED_TRACE(testing::Message() << "table " << table << " layout " << static_cast<int>(layout));
       MemoryInput in(b.Build());
       MemoryOutput data, script;
-      auto read = ReadTable::Open(in, {layout, std::nullopt, "T"});
+      auto read = OpenedTable::Open(in, {layout, std::nullopt, "T"});
       if (fields.empty() && layout != Layout::kPacked) {
         // The server declares no table without columns: refused before any output.
         ASSERT_TRUE(std::holds_alternative<Refusal>(read));
         EXPECT_EQ(std::get<Refusal>(read).message, msg::kNoColumns);
         continue;
       }
-      ASSERT_TRUE(std::holds_alternative<ReadTable>(read));
-      std::get<ReadTable>(std::move(read)).WriteData(data).WriteScript(script, "t.dat");
+      ASSERT_TRUE(std::holds_alternative<OpenedTable>(read));
+      std::get<OpenedTable>(std::move(read)).WriteData(data).WriteScript(script, "t.dat");
 
       std::vector<DeclaredColumn> columns = Declared(script.bytes, layout);
       Walk walk = Place(columns, layout);

@@ -1,13 +1,13 @@
-#include "convert/value_log.h"
+#include "convert/carry_log.h"
 
 #include <algorithm>
 
-void ValueLog::Add(uint64_t record, uint32_t column, const uint8_t* bytes, size_t n) {
+void CarryLog::Add(uint64_t record, uint32_t column, const uint8_t* bytes, size_t n) {
   const uint64_t count = ++counts_[column];
   if (keep_all_ || count <= kFirstFew) kept_.push_back({record, column, std::string(bytes, bytes + n)});
 }
 
-void ValueLog::Merge(ValueLog&& other) {
+void CarryLog::Merge(CarryLog&& other) {
   for (const auto& [column, count] : other.counts_) counts_[column] += count;
   replaced_ += other.replaced_;
   other.replaced_ = 0;
@@ -16,7 +16,7 @@ void ValueLog::Merge(ValueLog&& other) {
   other.counts_.clear();
 }
 
-std::vector<NotRead> ValueLog::Kept() const {
+std::vector<NotRead> CarryLog::Kept() const {
   std::vector<NotRead> kept = kept_;
   std::sort(kept.begin(), kept.end(), [](const NotRead& a, const NotRead& b) {
     return a.record != b.record ? a.record < b.record : a.column < b.column;

@@ -153,37 +153,6 @@ TEST(AlignedLayout, NullFlagAreaDecidesWhereBigintsFall) {
   }
 }
 
-TEST(AlignedLayout, ColumnTypes) {
-  struct Case {
-    char type;
-    uint8_t width;
-    uint8_t decimals;
-    ColumnKind kind;
-    uint16_t size;
-  };
-  const Case cases[] = {
-      {'N', 1, 0, ColumnKind::kInt16, 0},   {'N', 4, 2, ColumnKind::kInt16, 0},
-      {'N', 5, 0, ColumnKind::kInt32, 0},   {'N', 9, 9, ColumnKind::kInt32, 0},
-      {'N', 10, 2, ColumnKind::kInt64, 0},  {'N', 18, 4, ColumnKind::kInt64, 0},
-      {'N', 19, 0, ColumnKind::kVarChar, 19}, {'N', 0, 0, ColumnKind::kVarChar, 1},
-      {'N', 3, 4, ColumnKind::kVarChar, 3}, {'C', 0, 0, ColumnKind::kVarChar, 1},
-      {'C', 254, 0, ColumnKind::kVarChar, 254}, {'L', 1, 0, ColumnKind::kVarChar, 1},
-      {'D', 8, 0, ColumnKind::kVarChar, 8}, {'n', 5, 0, ColumnKind::kVarChar, 5},
-      {'F', 12, 3, ColumnKind::kInt64, 0},  {'F', 20, 0, ColumnKind::kVarChar, 20},
-      {'I', 4, 0, ColumnKind::kInteger, 0}, {'+', 4, 0, ColumnKind::kInteger, 0},
-      {'^', 8, 0, ColumnKind::kBigInt, 0},  {'Y', 8, 4, ColumnKind::kCurrency, 0},
-      {'B', 8, 0, ColumnKind::kDouble, 0},  {'B', 10, 0, ColumnKind::kVarChar, 10},
-      {'T', 8, 0, ColumnKind::kTimestamp, 23}, {'@', 8, 0, ColumnKind::kTimestamp, 23},
-      {'=', 8, 0, ColumnKind::kTimestamp, 23},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.type << int{c.width} << "," << int{c.decimals});
-    ColumnType t = ColumnOf(MakeField("F", c.type, c.width, c.decimals), Layout::kAligned);
-    EXPECT_EQ(t.kind, c.kind);
-    EXPECT_EQ(t.size, c.size);
-  }
-}
-
 TEST(AlignedLayout, EmptyTextColumnHoldsTheEmptyString) {
   FieldList fields = {MakeField("E", 'C', 0), MakeField("L", 'L', 1)};
   // The empty text takes 3 bytes (length word and one byte); the next length

@@ -18,7 +18,7 @@ std::string Guarded(const std::string& arg, const std::string& message) {
   return Dos(msg::kGuardOpen) + arg + msg::kGuardClose + Dos(message) + "\r\n";
 }
 std::string Report(const std::string& kind, const std::string& message) {
-  return msg::kReportStart + kind + msg::kReportModule + ModuleName() + msg::kReportAddress + "\r\n" + message +
+  return msg::kFailureStart + kind + msg::kFailureModule + ModuleName() + msg::kFailureAddress + "\r\n" + message +
          "\r\n\r\n";
 }
 const std::string kDone = Line(msg::kDone);

@@ -15,13 +15,13 @@
 namespace {
 
 // Opens `table` as the given layout would, which must take it.
-ReadTable Opened(InputFile& in, Layout layout = Layout::kPacked) {
-  auto read = ReadTable::Open(in, {layout, std::nullopt, "T"});
+OpenedTable Opened(InputFile& in, Layout layout = Layout::kPacked) {
+  auto read = OpenedTable::Open(in, {layout, std::nullopt, "T"});
   if (auto* refusal = std::get_if<Refusal>(&read)) throw std::runtime_error("refused: " + refusal->message);
-  return std::get<ReadTable>(std::move(read));
+  return std::get<OpenedTable>(std::move(read));
 }
 
-// Whether WriteData can be called on a ReadTable of that value category.
+// Whether WriteData can be called on a OpenedTable of that value category.
 template <class T, class = void>
 struct CanWriteData : std::false_type {};
 template <class T>
@@ -31,8 +31,8 @@ struct CanWriteData<T, std::void_t<decltype(std::declval<T>().WriteData(std::dec
 // The order is the types': the data is written once, from a table that was
 // read, and only a table whose data is written gives the script.
 TEST(Conversion, TheTypesMakeTheOrder) {
-  static_assert(!CanWriteData<ReadTable&>::value, "WriteData consumes the read table");
-  static_assert(CanWriteData<ReadTable&&>::value, "WriteData takes a read table");
+  static_assert(!CanWriteData<OpenedTable&>::value, "WriteData consumes the read table");
+  static_assert(CanWriteData<OpenedTable&&>::value, "WriteData takes a read table");
   const std::string table = TableBuilder().Field("A", 'C', 2).Record({"ab"}).Build();
   MemoryInput in(table);
   MemoryOutput data, script;
@@ -78,9 +78,9 @@ TEST(Conversion, RefusalsCarryTheirLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryInput in(c.table);
-    auto read = ReadTable::Open(in, {c.layout, std::nullopt, "T"});
+    auto read = OpenedTable::Open(in, {c.layout, std::nullopt, "T"});
     if (c.message == nullptr) {
-      EXPECT_TRUE(std::holds_alternative<ReadTable>(read));
+      EXPECT_TRUE(std::holds_alternative<OpenedTable>(read));
       continue;
     }
     ASSERT_TRUE(std::holds_alternative<Refusal>(read));
@@ -175,7 +175,7 @@ TEST(Conversion, FailedChunkLeavesTheRecordsBeforeIt) {
       MemoryInput in(table);
       MemoryOutput data(true);
       data.fail_at = fail_in_record * record_bytes + 1;
-      ReadTable read = Opened(in);
+      OpenedTable read = Opened(in);
       EXPECT_THROW(std::move(read).WriteData(data, threads), InOutError);
       const uint64_t kept = fail_in_record / 1000 * 1000;
       MemoryInput again(table);
@@ -197,11 +197,11 @@ struct LoopResult {
 // Converts `table` on one thread; counts the reads of its data area.
 LoopResult ConvertAll(const std::string& table) {
   MemoryInput in(table);
-  auto read = ReadTable::Open(in, {});
-  EXPECT_TRUE(std::holds_alternative<ReadTable>(read));
+  auto read = OpenedTable::Open(in, {});
+  EXPECT_TRUE(std::holds_alternative<OpenedTable>(read));
   in.reads = 0;
   MemoryOutput out;
-  std::get<ReadTable>(std::move(read)).WriteData(out);
+  std::get<OpenedTable>(std::move(read)).WriteData(out);
   return {out.bytes, in.reads};
 }
 
