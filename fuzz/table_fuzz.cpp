@@ -5,13 +5,13 @@
 #include <string>
 #include <variant>
 
-#include "text/codepage_guess.h"
+#include "app/report.h"
 #include "convert/convert.h"
+#include "declared_layout.h"
 #include "firebird/memo_pieces.h"
 #include "firebird/record_plan.h"
-#include "app/report.h"
-#include "declared_layout.h"
 #include "memory_files.h"
+#include "text/codepage_guess.h"
 
 namespace {
 

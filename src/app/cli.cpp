@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "base/messages.h"
-#include "platform/process.h"
 #include "firebird/names.h"
+#include "platform/process.h"
 
 #ifndef DBFEXT_VERSION
 #define DBFEXT_VERSION "0.0.0"

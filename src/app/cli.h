@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "text/codepage.h"
 #include "app/console.h"
 #include "base/failure.h"
+#include "text/codepage.h"
 
 struct CommandLine {
   bool help = false;

@@ -1,9 +1,9 @@
 #include "app/console.h"
 
-#include "text/codepage.h"
 #include "base/failure.h"
 #include "base/messages.h"
 #include "platform/os.h"
+#include "text/codepage.h"
 
 Console::Console(int fd) : fd_(fd), utf8_(ConsoleWantsUtf8(fd)) {}
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "text/codepage.h"
 #include "base/messages.h"
 #include "base/trim.h"
+#include "text/codepage.h"
 
 namespace {
 

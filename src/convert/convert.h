@@ -27,8 +27,8 @@
 #include <variant>
 
 #include "base/failure.h"
-#include "convert/memo_pieces_writer.h"
 #include "convert/carry_log.h"
+#include "convert/memo_pieces_writer.h"
 #include "dbf/dbf_table.h"
 #include "firebird/schema.h"
 #include "platform/files.h"

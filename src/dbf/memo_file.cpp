@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/coding.h"
-#include "dbf/dbf_table.h"
 #include "base/trim.h"
+#include "dbf/dbf_table.h"
 #include "platform/paths.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include "base/messages.h"
+#include "base/trim.h"
 #include "firebird/memo_pieces.h"
 #include "table_builder.h"
 #include "tool_runner.h"
-#include "base/trim.h"
 
 namespace fs = std::filesystem;
 

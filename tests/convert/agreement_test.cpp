@@ -6,10 +6,10 @@
 #include <random>
 #include <variant>
 
+#include "base/messages.h"
 #include "convert/convert.h"
 #include "declared_layout.h"
 #include "memory_files.h"
-#include "base/messages.h"
 #include "table_builder.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "memory_files.h"
 #include "base/messages.h"
+#include "memory_files.h"
 #include "table_builder.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <random>
 
-#include "text/codepage.h"
-#include "memory_files.h"
 #include "base/trim.h"
+#include "memory_files.h"
 #include "table_builder.h"
+#include "text/codepage.h"
 
 namespace {
 

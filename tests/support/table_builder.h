@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "text/codepage.h"
 #include "base/coding.h"
 #include "dbf/dbf_table.h"
 #include "dbf/memo_file.h"
+#include "text/codepage.h"
 
 struct FieldDef {
   std::string name;  // name bytes as given (up to 11; shorter names are NUL-padded)
