@@ -18,15 +18,6 @@ namespace {
 // to tell, little enough to cost nothing next to the conversion.
 constexpr size_t kTextSample = size_t{64} << 10;
 
-// Whether a load's table in character set `charset` can take the text of a
-// table in `text`: every single-byte page's text goes into UTF-8 or another
-// single-byte set (what a set lacks becomes '?'); multi-byte text only into
-// UTF-8 or its own set.
-bool CanHold(CodePage charset, CodePage text) {
-  const bool single = InfoOf(text).upper != nullptr;
-  return charset == CodePage::kUtf8 || charset == text || (single && InfoOf(charset).upper != nullptr);
-}
-
 // Runs one open step: its result, or its failure as a refusal about `arg`.
 template <class Step>
 auto Guarded(const std::string& arg, Step step) -> std::variant<decltype(step()), Refusal> {

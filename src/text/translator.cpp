@@ -44,6 +44,11 @@ TextEncoding EncodingOf(CodePage source, std::optional<CodePage> permanent) {
   return e;
 }
 
+bool CanHold(CodePage charset, CodePage text) {
+  const bool single = InfoOf(text).upper != nullptr;
+  return charset == CodePage::kUtf8 || charset == text || (single && InfoOf(charset).upper != nullptr);
+}
+
 const TextEncoding& DefaultEncoding() {
   static const TextEncoding encoding = EncodingOf(CodePage::k866);
   return encoding;

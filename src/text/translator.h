@@ -40,6 +40,11 @@ struct TextEncoding {
 // The encoding of text in `source`; `permanent`: the character set a load's
 // table is to hold its text in, when not the data file's.
 TextEncoding EncodingOf(CodePage source, std::optional<CodePage> permanent = std::nullopt);
+// Whether a load's table in character set `charset` can take the text of a
+// table in `text`: every single-byte page's text goes into UTF-8 or another
+// single-byte set (what a set lacks becomes '?'); multi-byte text only into
+// UTF-8 or its own set.
+bool CanHold(CodePage charset, CodePage text);
 // The encoding of 866 text, translated: the tool's default.
 const TextEncoding& DefaultEncoding();
 
