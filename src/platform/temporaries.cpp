@@ -2,6 +2,7 @@
 // names, the slots a signal handler reads, and which leftovers may go.
 #include "platform/temporaries.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -39,14 +40,22 @@ void RegisterTemporary(const std::string& path) {
   for (TemporarySlot& slot : temporaries) {
     if (slot.used || path.size() >= sizeof slot.path) continue;
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    // The path is whole before a handler can see the slot in use.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     slot.used = 1;
     return;
   }
 }
 
+// One registration ends: a name registered twice (a second output trying the
+// name that the first one's file holds) stays registered for the other.
 void UnregisterTemporary(const std::string& path) {
-  for (TemporarySlot& slot : temporaries)
-    if (slot.used && path == slot.path) slot.used = 0;
+  for (TemporarySlot& slot : temporaries) {
+    if (slot.used && path == slot.path) {
+      slot.used = 0;
+      return;
+    }
+  }
 }
 
 void RemoveTemporaries() {

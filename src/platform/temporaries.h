@@ -6,8 +6,11 @@
 // Contract: RemoveTemporaries is safe inside a signal handler (and a Windows
 // console-control handler): it removes every registered file without taking
 // locks or memory. Register and Unregister are called from the main thread
-// only, never from a handler. A run registers at most four temporaries (its
-// outputs); a path that does not fit a slot is not registered.
+// only, never from a handler. Each Register is a registration of its own, and
+// Unregister ends one registration of the path: a path registered twice stays
+// registered until it is unregistered twice. A run holds at most four
+// registrations at once (its outputs, one of them while it tries a name); a
+// path that does not fit a slot is not registered.
 #pragma once
 
 #include <string>
