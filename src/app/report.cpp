@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "base/trim.h"
 #include "text/codepage.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -29,19 +30,22 @@ std::vector<ColumnInfo> ColumnsOf(const ConvertedTable& t) {
   return out;
 }
 
+// Bytes in hex, two capital digits a byte.
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  char digits[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(digits, sizeof digits, "%02X", c);
+    out += digits;
+  }
+  return out;
+}
+
 // A value as the report shows it: the text (the encoder had it in the data
 // file's code page, `page`) or, for a binary field, its bytes in hex.
 std::string Shown(const DbfField& field, const std::string& bytes, CodePage page, bool* hex) {
   *hex = !IsText(field);
-  if (*hex) {
-    std::string out;
-    char digits[3];
-    for (unsigned char c : bytes) {
-      std::snprintf(digits, sizeof digits, "%02X", c);
-      out += digits;
-    }
-    return out;
-  }
+  if (*hex) return Hex(bytes);
   if (page == CodePage::k1251) {
     std::string cp866;
     Cp866FromWin1251(bytes, &cp866);
@@ -55,10 +59,31 @@ std::string Shown(const DbfField& field, const std::string& bytes, CodePage page
   return shown;
 }
 
+// The length of the well-formed UTF-8 character at `at`, 0 when the byte
+// there starts none.
+size_t CharacterAt(const std::string& text, size_t at) {
+  uint32_t cp = 0;
+  return Utf8DecodeStrict(reinterpret_cast<const uint8_t*>(text.data()) + at, text.size() - at, &cp);
+}
+
+bool WellFormed(const std::string& text) {
+  for (size_t at = 0, len = 0; at < text.size(); at += len)
+    if ((len = CharacterAt(text, at)) == 0) return false;
+  return true;
+}
+
+// A JSON string of UTF-8 text; a byte that is not part of well-formed UTF-8
+// (overlong forms and surrogates included) is written as \uFFFD, so that
+// every string in the file is UTF-8 a reader can decode.
 std::string Json(const std::string& utf8) {
   std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
+  for (size_t at = 0, len = 0; at < utf8.size(); at += len) {
+    len = CharacterAt(utf8, at);
+    const unsigned char c = static_cast<unsigned char>(utf8[at]);
+    if (len == 0) {
+      out += "\\uFFFD";
+      len = 1;
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20) {
@@ -66,7 +91,7 @@ std::string Json(const std::string& utf8) {
       std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
       out += escaped;
     } else {
-      out += static_cast<char>(c);
+      out.append(utf8, at, len);
     }
   }
   return out + "\"";
@@ -106,6 +131,9 @@ std::vector<std::string> ReportLines(const ConvertedTable& t) {
 std::string ReportJson(const ConvertedTable& t, const std::string& table_name) {
   const std::vector<ColumnInfo> columns = ColumnsOf(t);
   std::string json = "{\n  \"table\": " + Json(table_name) + ",\n";
+  // A name that is not UTF-8 (a POSIX name in another code page's bytes): its
+  // bytes as they are, beside the name the reader can decode.
+  if (!WellFormed(table_name)) json += "  \"table_bytes_hex\": \"" + Hex(table_name) + "\",\n";
   json += std::string("  \"layout\": ") +
           (t.TableLayout() == Layout::kLoad ? "\"load\"" : t.TableLayout() == Layout::kAligned ? "\"aligned\"" : "\"packed\"") +
           ",\n";

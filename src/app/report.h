@@ -19,7 +19,11 @@
 std::vector<std::string> ReportLines(const ConvertedTable& table);
 
 // The same facts as one JSON object, every value not read included when the
-// conversion kept them all (ConversionOptions::log_every_value).
+// conversion kept them all (ConversionOptions::log_every_value). Every string
+// in it is well-formed UTF-8: a byte of a text that is not part of
+// well-formed UTF-8 is written as \uFFFD. The table's name comes as the
+// system gives it; one that is not UTF-8 (a POSIX name in code page 866
+// bytes) gets its bytes in hex beside it, as "table_bytes_hex".
 std::string ReportJson(const ConvertedTable& table, const std::string& table_name);
 
 // The first thing not carried, as the refusal line of --strict; nothing when

@@ -65,7 +65,7 @@ class Run {
   Step CheckDataName();
   Step MakeDataOutputs();
   void Convert();
-  Step WriteReport();
+  Step WriteReport(bool script_made = true);
   Step Finish();
   void Commit(std::vector<OutputTarget*> outputs);
 };
@@ -109,6 +109,7 @@ Step Run::OpenMemo() {
   if (auto* refusal = std::get_if<Refusal>(&opened)) return *refusal;
   memo_ = std::move(std::get<0>(opened));
   inputs_.push_back(memo_->Id());
+  memo_stamp_ = memo_->CurrentStamp();
   return std::nullopt;
 }
 
@@ -144,14 +145,14 @@ Step Run::MakeDataOutputs() {
 }
 
 void Run::Convert() {
-  if (Memos()) memo_stamp_ = memo_->CurrentStamp();
   std::optional<MemoFiles> memo_files;
   if (Memos()) memo_files.emplace(MemoFiles{*memo_, FormatOf(memo_name_, read_->Version()), *pieces_});
   const unsigned threads = job_.threads != 0 ? job_.threads : UsableCores();
   const MemoFiles* memos = memo_files ? &*memo_files : nullptr;
   out_.converted.emplace(std::move(*read_).WriteData(*data_, threads, memos, job_.progress));
-  // The table must be as it was when the run began: records read from a table
-  // that changed under the run may be a mix of two tables. So must its memos.
+  // The table must be as it was when the run opened it: records read from a
+  // table that changed under the run may be a mix of two tables. So must its
+  // memos.
   if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::kTableChanged);
   if (Memos() && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::kTableChanged);
   table_->Close();
@@ -159,12 +160,17 @@ void Run::Convert() {
 }
 
 // The report file, when asked for, says what the run could not carry; it is
-// written even when --strict refuses the run for it.
-Step Run::WriteReport() {
+// written even when --strict refuses the run for it. When the script is not
+// made (--strict refuses before it), the report must not take its name either.
+Step Run::WriteReport(bool script_made) {
   if (job_.report.empty()) return std::nullopt;
   auto made = Guarded(job_.report, [&] { return CreateOutput(job_.report, msg::kNoDataName, inputs_, made_); });
   if (auto* refusal = std::get_if<Refusal>(&made)) return *refusal;
   report_ = std::move(std::get<0>(made));
+  if (!script_made && !Trim(job_.script).empty() && report_->SameTargetAs(job_.script)) {
+    report_.reset();
+    return Refusal{job_.report, msg::kSameAsData};
+  }
   const std::string json = ReportJson(*out_.converted, NameAsUtf8(job_.table));
   report_->WriteAll(json.data(), json.size());
   return std::nullopt;
@@ -180,7 +186,7 @@ void Run::Commit(std::vector<OutputTarget*> outputs) {
 Step Run::Finish() {
   if (job_.strict) {
     if (std::optional<std::string> first = StrictRefusal(*out_.converted)) {
-      if (Step refused = WriteReport()) return refused;
+      if (Step refused = WriteReport(false)) return refused;
       if (report_) {
         CommitOutputs({report_.get()}, inputs_);
         out_.written.push_back(report_->Name());

@@ -80,11 +80,19 @@ class ReadOnlyFile : public InputFile {
   size_t ReadAt(uint64_t pos, void* buf, size_t n) override;
   uint64_t Size() override;
   FileId Id() const;
-  // The file's size and modification time, to tell whether it changed.
+  // What tells whether the file changed: its size, its modification time,
+  // its change time (the inode's on POSIX systems, ChangeTime on Windows:
+  // every write and every setting of the modification time moves it, and no
+  // user can set it back) and the identity of the file its name leads to now
+  // (none when it leads nowhere), which a file renamed over it changes.
   struct Stamp {
     uint64_t size = 0;
     int64_t modified = 0;  // in the system's finest unit
-    bool operator==(const Stamp& o) const { return size == o.size && modified == o.modified; }
+    int64_t changed = 0;   // in the system's finest unit
+    FileId named;
+    bool operator==(const Stamp& o) const {
+      return size == o.size && modified == o.modified && changed == o.changed && named == o.named;
+    }
   };
   Stamp CurrentStamp() const;
   void Close();
@@ -120,6 +128,10 @@ class OutputTarget : public OutputFile {
   // Whether two outputs end in one file: the same name in the same folder, or
   // the same device (the null device, which any number may write, aside).
   bool SameTargetAs(const OutputTarget& other) const;
+  // The same for an output named `name` that is not made (nothing is
+  // created): whether it would end in this output's file, its name followed
+  // as Open follows it.
+  bool SameTargetAs(const std::string& name) const;
   // Whether the output's final name now leads to `file` (itself, not through
   // a link).
   bool TargetIs(const FileId& file) const;

@@ -42,6 +42,17 @@ int64_t ModifiedNs(const struct stat& st) {
 #endif
 }
 
+// The inode's change time in nanoseconds, as finely as the system keeps it.
+int64_t ChangedNs(const struct stat& st) {
+#if defined(HAVE_STAT_ST_MTIM)
+  return int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+#elif defined(HAVE_STAT_ST_MTIMESPEC)
+  return int64_t{st.st_ctimespec.tv_sec} * 1000000000 + st.st_ctimespec.tv_nsec;
+#else
+  return int64_t{st.st_ctime} * 1000000000;
+#endif
+}
+
 }  // namespace
 
 bool LookupFile(const std::string& path, FileId* id) {
@@ -91,7 +102,9 @@ FileId ReadOnlyFile::Id() const { return IdOfHandle(handle_); }
 ReadOnlyFile::Stamp ReadOnlyFile::CurrentStamp() const {
   struct stat st;
   if (fstat(handle_, &st) != 0) throw ErrorFromOs(errno, path_, false);
-  return {static_cast<uint64_t>(st.st_size), ModifiedNs(st)};
+  Stamp stamp{static_cast<uint64_t>(st.st_size), ModifiedNs(st), ChangedNs(st), FileId{}};
+  LookupFile(path_, &stamp.named);
+  return stamp;
 }
 
 FileId StandardOutputId() { return IdOfHandle(1); }
@@ -258,6 +271,21 @@ bool OutputTarget::SameTargetAs(const OutputTarget& other) const {
   FileId null;
   const FileId id = Id();
   return id == other.Id() && !(LookupFile("/dev/null", &null) && null == id);
+}
+
+bool OutputTarget::SameTargetAs(const std::string& name) const {
+  struct stat st;
+  const bool exists = stat(name.c_str(), &st) == 0;
+  if (!place_) {
+    FileId null;
+    return exists && IdOf(st) == Id() && !(LookupFile("/dev/null", &null) && null == IdOf(st));
+  }
+  // A device or a FIFO would be written as it is, never in a folder.
+  if (exists && !S_ISREG(st.st_mode)) return false;
+  const std::string target = FinalTarget(name);
+  struct stat folder;
+  return stat(FolderOf(target).c_str(), &folder) == 0 && IdOf(folder) == place_->folder &&
+         LastName(target) == place_->name;
 }
 
 bool OutputTarget::TargetIs(const FileId& file) const {

@@ -83,9 +83,14 @@ FileId ReadOnlyFile::Id() const { return IdOfHandle(handle_); }
 ReadOnlyFile::Stamp ReadOnlyFile::CurrentStamp() const {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle_, &info)) throw LastOsError(path_, false);
-  return {(uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
-          static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
-                               info.ftLastWriteTime.dwLowDateTime)};
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandleEx(handle_, FileBasicInfo, &basic, sizeof basic)) throw LastOsError(path_, false);
+  Stamp stamp{(uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+              static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                   info.ftLastWriteTime.dwLowDateTime),
+              static_cast<int64_t>(basic.ChangeTime.QuadPart), FileId{}};
+  LookupFile(path_, &stamp.named);
+  return stamp;
 }
 
 void ReadOnlyFile::Close() {
@@ -166,19 +171,34 @@ OutputTarget::~OutputTarget() {
 
 FileId OutputTarget::Id() const { return IdOfHandle(handle_); }
 
+namespace {
+
+// Whether two full names are one file: one name, or two names of one existing
+// file (links).
+bool SameFile(const std::string& a, const std::string& b) {
+  FileId x, y;
+  return lstrcmpiA(a.c_str(), b.c_str()) == 0 || (LookupFile(a, &x) && LookupFile(b, &y) && x == y);
+}
+
+// Whether two names of devices are one device: the same name, unless it is
+// the null device, which takes any number of writers.
+bool SameDevice(const std::string& a, const std::string& b) {
+  const std::string base = LastName(a);
+  const bool null = lstrcmpiA(base.c_str(), "NUL") == 0 || a == "/dev/null";
+  return lstrcmpiA(a.c_str(), b.c_str()) == 0 && !null;
+}
+
+}  // namespace
+
 bool OutputTarget::SameTargetAs(const OutputTarget& other) const {
-  if (place_ && other.place_) {
-    // One name, or two names of one existing file (links).
-    FileId a, b;
-    return lstrcmpiA(place_->target.c_str(), other.place_->target.c_str()) == 0 ||
-           (LookupFile(place_->target, &a) && LookupFile(other.place_->target, &b) && a == b);
-  }
+  if (place_ && other.place_) return SameFile(place_->target, other.place_->target);
   if (place_ || other.place_) return false;
-  // Two devices: the same name, unless it is the null device, which takes any
-  // number of writers.
-  const std::string base = LastName(path_);
-  const bool null = lstrcmpiA(base.c_str(), "NUL") == 0 || path_ == "/dev/null";
-  return lstrcmpiA(path_.c_str(), other.path_.c_str()) == 0 && !null;
+  return SameDevice(path_, other.path_);
+}
+
+bool OutputTarget::SameTargetAs(const std::string& name) const {
+  if (!place_) return SameDevice(path_, name);
+  return SameFile(place_->target, FullPath(name));
 }
 
 bool OutputTarget::TargetIs(const FileId& file) const {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +98,59 @@ TEST_F(Replace, TableChangedDuringTheRunFails) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, Report("Exception", std::string(msg::kTableChanged) + "."));
   ExpectPreviousOutputs();
+}
+
+// Writes `byte` at `pos` of a file in place, its size kept, and sets its
+// access and modification times back to what they were: a change that size
+// and modification time do not show.
+void WriteInPlaceWithTimesSetBack(const fs::path& file, uint64_t pos, char byte) {
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  const int fd = open(file.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, &byte, 1, static_cast<off_t>(pos)), 1);
+  ASSERT_EQ(close(fd), 0);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// The table, or the memo file of a load, written in place during the run
+// with its modification time set back: the run still sees the change and
+// fails; the outputs stay as they were.
+TEST_F(Replace, FileWrittenInPlaceWithItsTimeSetBackFails) {
+  MemoBuilder memo(MemoFormat::kDbt);
+  const uint64_t block = memo.Add("a memo of some length");
+  TableBuilder with_memo;
+  with_memo.Version(0x83).Field("ID", 'C', 99).Field("NOTE", 'M', 10);
+  for (int i = 0; i < 5000; ++i) with_memo.Record({std::to_string(i), MemoPointer(block)});
+  const std::string table = Numbered(5000);
+  struct Case {
+    const char* changed;  // the file written in place
+    uint64_t at;          // the byte changed: in the last record, in the memo
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"t.dbf", table.size() - 2, {"t.dbf", "t.dat", "t.sql"}},
+      {"m.dbt", block * kDbtBlockSize + 3, {"--load", "M", "m.dbf", "t.dat", "t.sql"}},
+  };
+  WriteFile(P("m.dbf"), with_memo.Build());
+  WriteFile(P("m.dbt"), memo.Build());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.changed);
+    RunOptions options;
+    options.env = {kSlowReads};
+    options.when_writing = [&] { WriteInPlaceWithTimesSetBack(P(c.changed), c.at, '#'); };
+    RunResult r = RunTool(c.args, dir_.path(), options);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, Report("Exception", std::string(msg::kTableChanged) + "."));
+    ExpectPreviousOutputs();
+    EXPECT_FALSE(fs::exists(P("t.dat.memo")));
+  }
 }
 
 TEST_F(Replace, ExistingOutputsKeepTheirPermissionBits) {

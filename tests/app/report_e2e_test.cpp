@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "base/messages.h"
 #include "table_builder.h"
 #include "tool_runner.h"
 
@@ -52,6 +53,37 @@ TEST(Report, EndToEnd) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind("{\n  \"table\": \"t.dbf\",\n  \"layout\": \"aligned\"", 0), 0u) << r.out;
     EXPECT_EQ(r.err.rfind(Lines({"! Процесс завершен.", "Перенесено не все:"}), 0), 0u);
+  }
+}
+
+// A report named as the script would write over it: refused like any output
+// that is another output, with --strict or without, before anything is
+// written; the previous files stay as they were and no temporary is left.
+TEST(Report, ReportThatIsTheScriptIsRefused) {
+  TempDir dir;
+  TableBuilder b;
+  b.Field("PRICE", 'N', 8, 2).Record({"***"});
+  WriteFile(dir.path() / "t.dbf", b.Build());
+  std::vector<std::string> names = {"t.sql", "./t.sql"};
+  if (!WindowsBuild()) {
+    fs::create_symlink("t.sql", dir.path() / "link.sql");
+    names.push_back("link.sql");
+  }
+  for (const std::string& name : names) {
+    for (bool strict : {true, false}) {
+      SCOPED_TRACE(name + (strict ? " --strict" : ""));
+      WriteFile(dir.path() / "t.dat", "previous data");
+      WriteFile(dir.path() / "t.sql", "previous script");
+      std::vector<std::string> args = {"--aligned", "--report", name, "t.dbf", "t.dat", "t.sql"};
+      if (strict) args.insert(args.begin(), "--strict");
+      RunResult r = RunTool(args, dir.path());
+      EXPECT_EQ(r.code, 99);
+      EXPECT_EQ(r.out, Dos(msg::kGuardOpen) + name + msg::kGuardClose + Dos(msg::kSameAsData) + "\r\n");
+      EXPECT_EQ(ReadFile(dir.path() / "t.dat"), "previous data");
+      EXPECT_EQ(ReadFile(dir.path() / "t.sql"), "previous script");
+      for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find("dbfext-"), std::string::npos) << entry.path();
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "memory_files.h"
 #include "table_builder.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -186,6 +187,41 @@ TEST(ReportJson, EveryValue) {
   const std::string latin_json = ReportJson(Converted(SetByte(latin.Build(), kHeaderLanguageDriver, 0x03), aligned), "l");
   EXPECT_NE(latin_json.find("{\"record\": 1, \"column\": \"N\", \"text\": \"12\xC3\xA9" "01\"}"), std::string::npos)
       << latin_json;
+}
+
+// Whether every byte of `text` is in well-formed UTF-8.
+bool WellFormedUtf8(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  uint32_t cp = 0;
+  for (size_t at = 0, len = 0; at < text.size(); at += len)
+    if ((len = Utf8DecodeStrict(bytes + at, text.size() - at, &cp)) == 0) return false;
+  return true;
+}
+
+// A table name that is not UTF-8 (a name in code page 866 bytes, as a POSIX
+// system may hold it): each byte outside well-formed UTF-8 written as
+// \uFFFD, and the raw bytes in hex beside it; a UTF-8 name as it is, alone.
+TEST(ReportJson, TableNameThatIsNotUtf8) {
+  struct Case {
+    const char* name;
+    std::string table_name;
+    std::string members;  // from "table" to "layout"
+  };
+  const Case cases[] = {
+      {"UTF-8", "\xD0\x9F\xD1\x80.dbf", "\"table\": \"\xD0\x9F\xD1\x80.dbf\",\n  \"layout\""},
+      {"code page 866", "\x8F\xE0.dbf",
+       "\"table\": \"\\uFFFD\\uFFFD.dbf\",\n  \"table_bytes_hex\": \"8FE02E646266\",\n  \"layout\""},
+      {"UTF-8 and a stray byte", "\xD0\x9F\xFF\"", "\"table\": \"\xD0\x9F\\uFFFD\\\"\",\n  \"table_bytes_hex\": \"D09FFF22\",\n  \"layout\""},
+      {"an overlong form and a surrogate", "\xC0\xAF\xED\xA0\x80",
+       "\"table\": \"\\uFFFD\\uFFFD\\uFFFD\\uFFFD\\uFFFD\",\n  \"table_bytes_hex\": \"C0AFEDA080\",\n  \"layout\""},
+  };
+  const ConvertedTable converted = Converted(Table(), Load());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string json = ReportJson(converted, c.table_name);
+    EXPECT_TRUE(WellFormedUtf8(json)) << json;
+    EXPECT_EQ(json.find("{\n  " + c.members), 0u) << json;
+  }
 }
 
 // --strict: the first value not carried; with every value read, the records
