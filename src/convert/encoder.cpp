@@ -54,17 +54,34 @@ bool Blank(const uint8_t* bytes, size_t n) {
 // The readers, a column kind each: the value from the field's bytes `src` to
 // `p`; each returns where its encoding ends.
 
-inline uint8_t* Text(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, const uint8_t* src, uint8_t* p,
-                     CarryLog* log) {
+// Visual FoxPro's V and Q, whose length is in the field's last byte when
+// their _NullFlags bit says so. That byte is no text: it is read first, and
+// only the value's bytes of a V field are counted, mapped and repaired (the
+// record's spans leave V out); Q is binary.
+uint8_t* VarText(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, const uint8_t* src, uint8_t* p,
+                 CarryLog* log) {
+  uint16_t length = f.width;
   if (plan.NullFlag(record, f.length_bit)) {
-    // Visual FoxPro's V and Q: the length in the field's last byte.
-    const uint16_t length = f.width > 0 ? std::min<uint16_t>(src[f.width - 1], f.width - 1) : 0;
+    length = f.width > 0 ? std::min<uint16_t>(src[f.width - 1], f.width - 1) : 0;
     const uint16_t present = std::min(length, f.present);
-    PutU16(p, length);
     memcpy(p + kLengthWord, src, present);
     memset(p + kLengthWord + present, 0, f.text_size - present);
-    return p + kLengthWord + f.text_size;
+  } else {
+    memcpy(p + kLengthWord, src, f.present);
+    memset(p + kLengthWord + f.present, kBlank, f.width - f.present);
+    memset(p + kLengthWord + f.width, 0, f.text_size - f.width);
   }
+  PutU16(p, length);
+  if (!f.binary) {
+    const uint64_t replaced = plan.Translator().Translate(p + kLengthWord, length);
+    if (replaced != 0 && log != nullptr) log->AddReplaced(replaced);
+  }
+  return p + kLengthWord + f.text_size;
+}
+
+inline uint8_t* Text(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, const uint8_t* src, uint8_t* p,
+                     CarryLog* log) {
+  if (f.length_bit >= 0) return VarText(f, plan, record, src, p, log);
   PutU16(p, f.width);
   p += kLengthWord;
   memcpy(p, src, f.present);

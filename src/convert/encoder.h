@@ -4,8 +4,10 @@
 // - Each record becomes exactly plan.RecordBytes() bytes: its columns at the
 //   plan's places, zero bytes in the gaps, every number little-endian.
 // - Text goes through the plan's translator in place on the way (the plan
-//   says which bytes); binary fields are never translated. The caller hands
-//   its records over and reads them no more.
+//   says which bytes); binary fields are never translated. A Visual FoxPro V
+//   value's length byte is read before its text is translated, and only the
+//   value's bytes are. The caller hands its records over and reads them no
+//   more.
 // - Bytes a field would take from past its record's end are read as blanks.
 // - A value that cannot be read is -1 in the aligned layout (a timestamp the
 //   empty string), and in the load layout a zero value whose flag byte is set;

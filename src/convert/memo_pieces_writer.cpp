@@ -8,20 +8,24 @@
 #include "firebird/memo_pieces.h"
 
 PiecesWriter::PiecesWriter(const MemoFiles& files, uint8_t version, const TextTranslator& text)
-    : memo_(files.memo, files.format, version), out_(files.pieces), text_(text) {}
+    : memo_(files.memo, files.format, version, INT32_MAX), out_(files.pieces), text_(text) {}
 
 MemoValue PiecesWriter::Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
                              uint32_t* length) {
   uint64_t block = 0;
   const MemoResult at = MemoBlockOf(pointer, width, &block);
   if (at == MemoResult::kNone) return MemoValue::kNull;
-  bool picture = false;
-  if (at == MemoResult::kDamaged || memo_.Read(block, &bytes_, &picture) != MemoResult::kRead)
-    return MemoValue::kDamaged;
-  if (bytes_.size() > static_cast<uint64_t>(INT32_MAX)) return MemoValue::kDamaged;  // more than the column holds
-  // A picture or object in a text memo field is copied untouched too.
+  // A memo longer than the column's INTEGER length holds is damaged, found so
+  // before it is read.
+  if (at == MemoResult::kDamaged || memo_.Read(block, &bytes_) != MemoResult::kRead) return MemoValue::kDamaged;
+  // A text memo field's BLOB is text in the column's character set, whatever
+  // its block's type: a FoxPro picture or object block in it goes the whole
+  // road of text too (mapped, counted, repaired), as the map is what keeps
+  // bytes that are no character of a single-byte page, or that a load's
+  // character set lacks, from the server, and the repair broken multi-byte
+  // text.
   uint8_t* bytes = reinterpret_cast<uint8_t*>(&bytes_[0]);
-  if (text && !picture) replaced_ += text_.Translate(bytes, bytes_.size());
+  if (text) replaced_ += text_.Translate(bytes, bytes_.size());
   for (size_t done = 0; done < bytes_.size(); done += kMemoPieceBytes) {
     const size_t n = std::min<size_t>(kMemoPieceBytes, bytes_.size() - done);
     uint8_t* p = out_.Reserve(kPieceRecordBytes);

@@ -5,8 +5,9 @@
 //
 // Contract: a memo that cannot be read whole, or that is longer than the
 // server's INTEGER length column holds, is damaged (NULL, and the log's);
-// a picture or object block in a text memo field is copied untouched. Used by
-// one thread; the files must outlive it.
+// a memo in a text memo field is text, translated, whatever its FoxPro block
+// type (a picture or object block too); only a binary memo field's memos are
+// copied untouched. Used by one thread; the files must outlive it.
 #pragma once
 
 #include <cstdint>

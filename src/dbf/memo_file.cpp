@@ -23,8 +23,8 @@ size_t ExtensionAt(const std::string& path) {
 
 }  // namespace
 
-MemoFile::MemoFile(InputFile& file, MemoFormat format, uint8_t table_version)
-    : file_(file), format_(format), size_(file.Size()) {
+MemoFile::MemoFile(InputFile& file, MemoFormat format, uint8_t table_version, uint64_t longest)
+    : file_(file), format_(format), size_(file.Size()), longest_(longest) {
   uint8_t header[kFptHeaderSize] = {};
   file_.ReadAt(0, header, sizeof header);
   if (format_ == MemoFormat::kFpt) {
@@ -34,17 +34,38 @@ MemoFile::MemoFile(InputFile& file, MemoFormat format, uint8_t table_version)
   }
 }
 
-size_t MemoFile::ReadAt(uint64_t pos, void* buf, size_t n) const {
-  if (n > kWindowBytes / 2) return file_.ReadAt(pos, buf, n);  // a long memo: read as it is
-  if (pos < window_at_ || pos + n > window_at_ + window_.size()) {
+size_t MemoFile::View(uint64_t pos, size_t need, const uint8_t** bytes) const {
+  if (pos < window_at_ || pos + need > window_at_ + window_.size()) {
     window_.resize(kWindowBytes);
     window_at_ = pos;
     window_.resize(file_.ReadAt(pos, window_.data(), kWindowBytes));
   }
   const uint64_t end = window_at_ + window_.size();
-  const size_t got = pos < end ? static_cast<size_t>(std::min<uint64_t>(n, end - pos)) : 0;
-  if (got > 0) std::memcpy(buf, window_.data() + (pos - window_at_), got);
+  *bytes = window_.data() + (pos - window_at_);
+  return pos < end ? static_cast<size_t>(end - pos) : 0;
+}
+
+size_t MemoFile::ReadAt(uint64_t pos, void* buf, size_t n) const {
+  if (n > kWindowBytes / 2) return file_.ReadAt(pos, buf, n);  // a long memo: read as it is
+  const uint8_t* bytes = nullptr;
+  const size_t got = std::min(n, View(pos, n, &bytes));
+  if (got > 0) std::memcpy(buf, bytes, got);
   return got;
+}
+
+bool MemoFile::FindEnd(uint64_t from, uint64_t end, uint64_t* mark) const {
+  for (uint64_t pos = from; pos < end;) {
+    const uint8_t* bytes = nullptr;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(View(pos, 1, &bytes), end - pos));
+    if (n == 0) return false;
+    const void* found = std::memchr(bytes, kMemoEnd, n);
+    if (found != nullptr) {
+      *mark = pos + static_cast<uint64_t>(static_cast<const uint8_t*>(found) - bytes);
+      return true;
+    }
+    pos += n;
+  }
+  return false;
 }
 
 MemoResult MemoFile::Read(uint64_t block, std::string* out, bool* picture) const {
@@ -54,55 +75,54 @@ MemoResult MemoFile::Read(uint64_t block, std::string* out, bool* picture) const
   const uint64_t at = block * block_size_;
   // Block 0 of a .dbt, and the .fpt's first 512 bytes, are the header.
   const uint64_t first = format_ == MemoFormat::kFpt ? kFptHeaderSize : block_size_;
-  if (block > size_ || at < first || at >= size_) return MemoResult::kDamaged;
-  return format_ == MemoFormat::kFpt ? ReadFpt(at, out, picture) : ReadDbt(at, out);
+  if (block > size_ || at < first || at >= size_ || (!damaged_.empty() && damaged_.count(block) != 0))
+    return MemoResult::kDamaged;
+  uint64_t from = 0, length = 0;
+  MemoResult result = format_ == MemoFormat::kFpt ? LocateFpt(at, &from, &length, picture)
+                                                  : LocateDbt(at, &from, &length);
+  if (result == MemoResult::kRead && length > longest_) result = MemoResult::kDamaged;
+  if (result == MemoResult::kRead) {
+    out->resize(static_cast<size_t>(length));
+    if (length > 0 && ReadAt(from, &(*out)[0], out->size()) != out->size()) result = MemoResult::kDamaged;
+  }
+  if (result != MemoResult::kRead) {
+    out->clear();
+    if (picture != nullptr) *picture = false;
+    if (damaged_.size() < kRememberedDamage) damaged_.insert(block);
+  }
+  return result;
 }
 
-MemoResult MemoFile::ReadDbt(uint64_t at, std::string* out) const {
+MemoResult MemoFile::LocateDbt(uint64_t at, uint64_t* from, uint64_t* length) const {
   uint8_t head[kDbt4BlockHeader] = {};
   const size_t got = ReadAt(at, head, sizeof head);
   if (got == sizeof head && std::memcmp(head, kDbt4BlockMark, sizeof kDbt4BlockMark) == 0) {
-    const uint32_t length = GetU32(head + 4);
-    if (length < kDbt4BlockHeader || at + length > size_) return MemoResult::kDamaged;
-    out->resize(length - kDbt4BlockHeader);
-    if (ReadAt(at + kDbt4BlockHeader, &(*out)[0], out->size()) != out->size()) {
-      out->clear();
-      return MemoResult::kDamaged;
-    }
+    const uint32_t stored = GetU32(head + 4);
+    if (stored < kDbt4BlockHeader || at + stored > size_) return MemoResult::kDamaged;
+    *from = at + kDbt4BlockHeader;
+    *length = stored - kDbt4BlockHeader;
     return MemoResult::kRead;
   }
-  // Text up to its end mark, read a piece at a time: 4 KB first (most memos
-  // are shorter), then pieces twice as large, up to 64 KB.
-  char piece[1 << 16];
-  size_t want = 1 << 12;
-  for (uint64_t pos = at; pos < size_; want = std::min(want * 2, sizeof piece)) {
-    const size_t n = ReadAt(pos, piece, static_cast<size_t>(std::min<uint64_t>(want, size_ - pos)));
-    if (n == 0) break;
-    const char* end = static_cast<const char*>(std::memchr(piece, kMemoEnd, n));
-    if (end != nullptr) {
-      out->append(piece, static_cast<size_t>(end - piece));
-      return MemoResult::kRead;
-    }
-    out->append(piece, n);
-    pos += n;
-  }
-  out->clear();
-  return MemoResult::kDamaged;
+  // Text up to its end mark: looked for no further than one byte past the
+  // longest memo, so that a memo too long is found so without reading it all.
+  const uint64_t end = longest_ < size_ - at ? at + longest_ + 1 : size_;
+  uint64_t mark = 0;
+  if (!FindEnd(at, end, &mark)) return MemoResult::kDamaged;
+  *from = at;
+  *length = mark - at;
+  return MemoResult::kRead;
 }
 
-MemoResult MemoFile::ReadFpt(uint64_t at, std::string* out, bool* picture) const {
+MemoResult MemoFile::LocateFpt(uint64_t at, uint64_t* from, uint64_t* length, bool* picture) const {
   uint8_t head[kFptBlockHeader] = {};
   if (ReadAt(at, head, sizeof head) != sizeof head) return MemoResult::kDamaged;
   const uint32_t type = GetBigU32(head);
-  const uint32_t length = GetBigU32(head + 4);
+  const uint32_t stored = GetBigU32(head + 4);
   if (type != kFptPicture && type != kFptText && type != kFptObject) return MemoResult::kDamaged;
-  if (at + kFptBlockHeader + length > size_) return MemoResult::kDamaged;
+  if (at + kFptBlockHeader + stored > size_) return MemoResult::kDamaged;
   if (picture != nullptr) *picture = type != kFptText;
-  out->resize(length);
-  if (length > 0 && ReadAt(at + kFptBlockHeader, &(*out)[0], length) != length) {
-    out->clear();
-    return MemoResult::kDamaged;
-  }
+  *from = at + kFptBlockHeader;
+  *length = stored;
   return MemoResult::kRead;
 }
 

@@ -15,6 +15,12 @@
 // - A memo that cannot be read whole (a block in the header or past the end,
 //   a length past the end of the file, a block that is no memo, a .dbt text
 //   with no 0x1A before the end) is damaged; nothing is read past the end.
+// - A memo longer than the reader's `longest` is damaged too, decided before
+//   it is read: from its block's header, or for a .dbt text by a scan for its
+//   0x1A through the window that stops `longest` bytes on. The memory a read
+//   takes is the window and the memo it gives, whatever the file holds.
+// - A block found damaged is remembered (up to kRememberedDamage of them), and
+//   answered again without a read: many records may point to one.
 // - Memos are read through a window of 1 MiB, so that the many short memos
 //   that follow each other in the file cost one read call per window, not one
 //   each. A MemoFile is used by one thread at a time; the file must outlive it.
@@ -24,6 +30,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/files.h"
@@ -40,10 +47,12 @@ constexpr size_t kFptBlockSizeAt = 6;  // 2 bytes, big-endian
 constexpr size_t kFptHeaderSize = 512;
 constexpr size_t kFptBlockHeader = 8;  // type, then length (4 bytes each, big-endian)
 constexpr uint32_t kFptPicture = 0, kFptText = 1, kFptObject = 2;
+constexpr size_t kRememberedDamage = 4096;  // damaged block numbers a MemoFile keeps
 
 class MemoFile {
  public:
-  MemoFile(InputFile& file, MemoFormat format, uint8_t table_version);
+  // `longest`: the most bytes a memo may hold to be read.
+  MemoFile(InputFile& file, MemoFormat format, uint8_t table_version, uint64_t longest = UINT64_MAX);
 
   // The memo in block `block` (from 1) into *out, which it replaces: kRead,
   // or kDamaged with *out empty. *picture (when given) says whether the block
@@ -51,15 +60,24 @@ class MemoFile {
   MemoResult Read(uint64_t block, std::string* out, bool* picture = nullptr) const;
 
  private:
-  MemoResult ReadDbt(uint64_t at, std::string* out) const;
-  MemoResult ReadFpt(uint64_t at, std::string* out, bool* picture) const;
+  // Where the memo of the block at `at` starts and how long it is; kDamaged
+  // when the block says no memo that the file holds.
+  MemoResult LocateDbt(uint64_t at, uint64_t* from, uint64_t* length) const;
+  MemoResult LocateFpt(uint64_t at, uint64_t* from, uint64_t* length, bool* picture) const;
+  // Where the first 0x1A at or after `from` and before `end` is, through the window.
+  bool FindEnd(uint64_t from, uint64_t end, uint64_t* mark) const;
+  // The window from `pos` on (loaded there when it does not hold the `need`
+  // bytes from `pos`): its bytes there, and how many (0 at the end of the file).
+  size_t View(uint64_t pos, size_t need, const uint8_t** bytes) const;
   // Up to n bytes from `pos` (fewer only at the end of the file), through the window.
   size_t ReadAt(uint64_t pos, void* buf, size_t n) const;
   InputFile& file_;
   mutable std::vector<uint8_t> window_;
   mutable uint64_t window_at_ = 0;
+  mutable std::unordered_set<uint64_t> damaged_;
   MemoFormat format_;
   uint64_t size_;
+  uint64_t longest_;
   uint32_t block_size_ = kDbtBlockSize;  // 0: the header gives none, no memo can be read
 };
 

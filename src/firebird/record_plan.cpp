@@ -10,6 +10,16 @@ uint64_t NullFlagBytes(size_t columns) { return 4 * ((columns + 31) / 32); }
 
 bool IsNumberFromText(ColumnKind kind) { return kind >= ColumnKind::kInt16 && kind <= ColumnKind::kInt64; }
 
+// Whether the record-wide mapping takes a field's bytes: a field of text, but
+// not V, whose last byte may be its length. The packed layout reads only
+// version-3 (dBASE III) tables, where an M field holds its block number as
+// text whatever its width (only Visual FoxPro writes a binary one), so there
+// an M field is mapped like a C field.
+bool Spanned(const DbfField& field, Layout layout) {
+  if (layout == Layout::kPacked && field.Type() == 'M') return true;
+  return IsText(field) && KindOf(field) != FieldKind::kVarText;
+}
+
 }  // namespace
 
 RecordPlan::RecordPlan(const TableSchema& schema, uint16_t record_length)
@@ -46,7 +56,7 @@ RecordPlan::RecordPlan(const TableSchema& schema, uint16_t record_length)
     Place(plan, column.type, layout, &image_pos);
   }
   image_bytes_ = image_pos;
-  if (translator_.Map() != nullptr) FindTextSpans(fields, starts);
+  if (translator_.Map() != nullptr) FindTextSpans(fields, starts, layout);
 }
 
 // Visual FoxPro's _NullFlags: a V or Q field has a bit that says its length
@@ -70,12 +80,12 @@ void RecordPlan::FindNullFlags(const FieldList& fields, const std::vector<uint64
   }
 }
 
-// Everything but the binary fields is mapped.
-void RecordPlan::FindTextSpans(const FieldList& fields, const std::vector<uint64_t>& starts) {
+// Everything but the binary and V fields is mapped.
+void RecordPlan::FindTextSpans(const FieldList& fields, const std::vector<uint64_t>& starts, Layout layout) {
   auto clamp = [&](uint64_t at) { return static_cast<uint32_t>(std::min<uint64_t>(at, record_length_)); };
   uint32_t pos = 0;
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (IsText(fields[i])) continue;
+    if (Spanned(fields[i], layout)) continue;
     const uint32_t begin = clamp(starts[i]);
     if (begin > pos) spans_.push_back({pos, begin});
     pos = std::max(pos, clamp(starts[i + 1]));

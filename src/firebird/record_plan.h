@@ -10,6 +10,10 @@
 //   runs from the first column to the end of the last.
 // - Visual FoxPro's _NullFlags: its bits say which V and Q values have their
 //   length in their last byte and, for a load, which values are NULL.
+// - The spans to translate hold every field of text but V (whose length byte
+//   is no text: its reader translates the value alone, the fields with a
+//   length bit being V and Q); in the packed layout an M field is text
+//   whatever its width.
 // - Every number is little-endian.
 #pragma once
 
@@ -40,7 +44,7 @@ struct FieldPlan {
   bool binary;         // kVarChar, kMemoLength: binary bytes, never text
   uint16_t flag;       // load layout: the flag byte of this column (0: none)
   uint32_t out_bytes;  // gap + encoding
-  int16_t length_bit;  // V and Q: the _NullFlags bit that says the length is in the last byte (-1: none)
+  int16_t length_bit;  // V and Q (and no other): the _NullFlags bit that says the length is in the last byte (-1: none)
   int16_t null_bit;    // a nullable field's _NullFlags bit that says NULL (-1: none)
 };
 
@@ -68,7 +72,7 @@ class RecordPlan {
            ((record[null_flags_offset_ + bit / 8] >> (bit % 8)) & 1) != 0;
   }
   // The byte ranges of a record that hold text, to translate: none when the
-  // text is copied, the whole record when it holds no binary field.
+  // text is copied, the whole record when it holds no binary or V field.
   struct Span {
     uint32_t begin, end;
   };
@@ -90,7 +94,7 @@ class RecordPlan {
 
   void FindNullFlags(const FieldList& fields, const std::vector<uint64_t>& starts, std::vector<int16_t>* length_bits,
                      std::vector<int16_t>* null_bits);
-  void FindTextSpans(const FieldList& fields, const std::vector<uint64_t>& starts);
+  void FindTextSpans(const FieldList& fields, const std::vector<uint64_t>& starts, Layout layout);
   // Places a column at the end of the record (aligned for the server's image).
   void Place(FieldPlan plan, const ColumnType& column, Layout layout, uint64_t* image_pos);
 };

@@ -9,6 +9,7 @@
 
 #include "base/failure.h"
 #include "base/messages.h"
+#include "firebird/memo_pieces.h"
 #include "memory_files.h"
 #include "table_builder.h"
 
@@ -303,6 +304,53 @@ TEST(ChunkLoop, LongerRecordThanFieldsSkipsTheRest) {
   b.Field("A", 'C', 2).RecordLength(6);
   b.RawRecord(" ab...").RawRecord(" cd...");
   EXPECT_EQ(ConvertAll(b.Build()).data, U16(2) + "ab" + U16(2) + "cd");
+}
+
+// A memo's bytes in the memo pieces file: the pieces of one memo, joined.
+std::string MemoOfPieces(const std::string& pieces) {
+  std::string memo;
+  for (size_t at = 0; at + kPieceRecordBytes <= pieces.size(); at += kPieceRecordBytes)
+    memo += pieces.substr(at + kPieceBytesAt, GetU16(reinterpret_cast<const uint8_t*>(&pieces[at + kPieceLengthAt])));
+  return memo;
+}
+
+// A text memo field's BLOB is text, whatever its FoxPro block type: a picture
+// or object block in it is mapped, repaired and counted like a text block;
+// only a binary memo field (G) takes its bytes untouched.
+TEST(Conversion, PictureBlocksInTextMemosAreText) {
+  struct Case {
+    const char* name;
+    CodePage page;
+    char type;
+    uint32_t block_type;
+    std::string memo;
+    std::string want;
+    uint64_t replaced;
+  };
+  const Case cases[] = {
+      {"UTF-8 picture, broken tail", CodePage::kUtf8, 'M', kFptPicture, "\xD0\xB6\xD0", "\xD0\xB6?", 1},
+      {"UTF-8 object, broken tail", CodePage::kUtf8, 'M', kFptObject, "\xFF\x41", "?A", 1},
+      {"UTF-8 text, broken tail", CodePage::kUtf8, 'M', kFptText, "\xD0\xB6\xD0", "\xD0\xB6?", 1},
+      {"1252 picture, a byte of no character", CodePage::k1252, 'M', kFptPicture, "\xE9\x81", "\xE9?", 1},
+      {"866 picture, translated", CodePage::k866, 'M', kFptPicture, "\x80\xAF", "\xC0\xEF", 0},
+      {"UTF-8 picture in a binary memo field", CodePage::kUtf8, 'G', kFptPicture, "\xD0\xB6\xD0", "\xD0\xB6\xD0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoBuilder fpt(MemoFormat::kFpt, 64);
+    const uint64_t block = fpt.Add(c.memo, c.block_type);
+    const std::string memo_file = fpt.Build();
+    const std::string table = TableBuilder().Version(0xF5).Field("NOTE", c.type, 10).Record({MemoPointer(block)}).Build();
+    MemoryInput in(table), memo_in(memo_file);
+    ConversionOptions options{Layout::kLoad, c.page, "T"};
+    auto read = OpenedTable::Open(in, options);
+    ASSERT_TRUE(std::holds_alternative<OpenedTable>(read));
+    MemoryOutput data, pieces;
+    const MemoFiles memos{memo_in, MemoFormat::kFpt, pieces};
+    const ConvertedTable converted = std::get<OpenedTable>(std::move(read)).WriteData(data, 1, &memos);
+    EXPECT_EQ(MemoOfPieces(pieces.bytes), c.want);
+    EXPECT_EQ(converted.NotRead().Replaced(), c.replaced);
+  }
 }
 
 }  // namespace

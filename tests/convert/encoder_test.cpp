@@ -15,14 +15,15 @@
 namespace {
 
 // Converts one record (deletion flag included) with the given fields.
+// The characters written as '?' go to `log` when one is given.
 std::string Convert(const FieldList& fields, const std::string& record, Layout layout = Layout::kPacked,
-                    CodePage text = CodePage::k866) {
+                    CodePage text = CodePage::k866, CarryLog* log = nullptr) {
   MemoryOutput out;
   {
     OutBuffer buffer(out, 4096);
     RecordPlan plan(TableSchema(fields, layout, EncodingOf(text)), static_cast<uint16_t>(record.size()));
     std::string copy = record;  // encoding translates the bytes in place
-    EncodeRecords(reinterpret_cast<uint8_t*>(&copy[0]), 1, plan, buffer);
+    EncodeRecords(reinterpret_cast<uint8_t*>(&copy[0]), 1, plan, buffer, 1, log);
     buffer.Flush();
     EXPECT_EQ(out.bytes.size(), plan.RecordBytes());
   }
@@ -112,8 +113,11 @@ TEST(Cp866ToWin1251, CharacterFieldsAreTranslatedOnceAndOthersPassThrough) {
   in += '\0';
   ASSERT_EQ(in.size(), 13u);
   EXPECT_EQ(Hex(Convert({MakeField("T", 'C', 13)}, " " + in)), Hex(U16(13) + want));
-  // The same bytes in a field of another type are translated the same way.
+  // The same bytes in a field of another type are translated the same way,
+  // a memo field of any width too: a dBASE III table's block number is text.
   EXPECT_EQ(Hex(Convert({MakeField("T", 'M', 13)}, " " + in)), Hex(U16(13) + want));
+  EXPECT_EQ(Hex(Convert({MakeField("T", 'M', 4)}, " " + in.substr(0, 4))), Hex(U16(4) + want.substr(0, 4)));
+  EXPECT_EQ(Hex(Convert({MakeField("T", 'M', 10)}, " " + in.substr(0, 10))), Hex(U16(10) + want.substr(0, 10)));
 }
 
 // ---- the aligned layout ----------------------------------------------------------
@@ -252,6 +256,43 @@ TEST(CodePages, Windows1251TextIsNotTranslated) {
             U16(4) + "\xC0\xE0\xB9\xFF" + U16(4) + U32(0x80A0E0F0));
   EXPECT_EQ(Convert(fields, record, Layout::kPacked, CodePage::k866),
             U16(4) + "\xC0\xF0\xB9\xA0" + U16(4) + U32(0x80A0E0F0));  // 0xB9 is box drawing
+}
+
+// A Visual FoxPro V value: its length byte (when _NullFlags says the length
+// is in the last byte) is read before the text is translated, and only the
+// value's bytes are mapped, counted and repaired.
+TEST(CodePages, VarTextLengthIsNoText) {
+  struct Case {
+    const char* name;
+    CodePage page;
+    uint8_t width;
+    std::string value;  // shorter than width - 1: its length goes into the last byte
+    std::string want;
+    uint64_t replaced;
+  };
+  const std::string e_acute(128, '\xE9');
+  const Case cases[] = {
+      {"1252, 129 bytes, one no character", CodePage::k1252, 200, e_acute + "\x81", e_acute + "?", 1},
+      {"866, 150 bytes", CodePage::k866, 200, std::string(150, '\x80'), std::string(150, '\xC0'), 0},
+      {"866, full width", CodePage::k866, 3, "\x80\xAF\x96", "\xC0\xEF\xD6", 0},
+      {"UTF-8, broken tail", CodePage::kUtf8, 12, "\xD0\xB6\xD0\xB6\xD0", "\xD0\xB6\xD0\xB6?", 1},
+      {"UTF-8, broken tail, full width", CodePage::kUtf8, 3, "\xD0\xB6\xD0", "\xD0\xB6?", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FieldList fields = {MakeField("V", 'V', c.width, 0, 0, 0x30),
+                              MakeField("_NullFlags", '0', 1, 0, kFieldSystem | kFieldBinary, 0x30)};
+    const bool full = c.value.size() == c.width;
+    std::string field = c.value + std::string(c.width - c.value.size(), ' ');
+    if (!full) field.back() = static_cast<char>(c.value.size());
+    CarryLog log;
+    const std::string out =
+        Convert(fields, " " + field + std::string(1, full ? '\0' : '\1'), Layout::kAligned, c.page, &log);
+    std::string want = U16(static_cast<uint16_t>(c.want.size())) + c.want;
+    want.resize(out.size(), '\0');
+    EXPECT_EQ(Hex(out), Hex(want));
+    EXPECT_EQ(log.Replaced(), c.replaced);
+  }
 }
 
 // ---- the load layout --------------------------------------------------------------

@@ -127,6 +127,85 @@ TEST(MemoFile, DamageIsAnsweredAsDamaged) {
   }
 }
 
+// A memo longer than the reader's longest is damaged, in every format; one
+// as long is read.
+TEST(MemoFile, LongestMemoIsTheLastRead) {
+  struct Case {
+    const char* name;
+    MemoFormat format;
+    bool dbase4;
+    uint8_t version;
+  };
+  const Case cases[] = {{"dBASE III", MemoFormat::kDbt, false, 0x83},
+                        {"dBASE IV", MemoFormat::kDbt, true, 0x8B},
+                        {"FoxPro", MemoFormat::kFpt, false, 0xF5}};
+  const std::string memo(3000, 'm');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoBuilder b(c.format, 512, c.dbase4);
+    const uint64_t block = b.Add(memo);
+    MemoryInput in(b.Build());
+    std::string out;
+    EXPECT_EQ(MemoFile(in, c.format, c.version, memo.size()).Read(block, &out), MemoResult::kRead);
+    EXPECT_EQ(out, memo);
+    EXPECT_EQ(MemoFile(in, c.format, c.version, memo.size() - 1).Read(block, &out), MemoResult::kDamaged);
+    EXPECT_EQ(out, "");
+  }
+}
+
+// Sparse files that claim memos of gigabytes: each is found damaged from its
+// block's header, or by a scan for the end mark that stops at the longest
+// memo, and no read asks for more than the window.
+TEST(MemoFile, HugeMemosAreDecidedBeforeTheyAreRead) {
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  constexpr uint64_t kLongest = 8 << 20;
+  MemoBuilder fpt(MemoFormat::kFpt, 64);
+  const uint64_t fpt_block = fpt.Add("x");
+  std::string fpt_file = fpt.Build();
+  for (int i = 0; i < 4; ++i) fpt_file[fpt_block * 64 + 4 + i] = '\xFF';  // 4 GB
+  MemoBuilder dbt4(MemoFormat::kDbt, 512, true);
+  const uint64_t dbt4_block = dbt4.Add("x");
+  std::string dbt4_file = dbt4.Build();
+  PutU32(reinterpret_cast<uint8_t*>(&dbt4_file[dbt4_block * 512 + 4]), 0xFFFFFFF0u);
+  const std::string dbt3_file(1024, ' ');  // block 1 holds blanks, then zeros to the end: no end mark
+  struct Case {
+    const char* name;
+    MemoFormat format;
+    uint8_t version;
+    std::string head;
+    uint64_t block;
+    uint64_t longest;
+  };
+  const Case cases[] = {
+      {"FoxPro, 4 GB claimed", MemoFormat::kFpt, 0x30, fpt_file, fpt_block, INT32_MAX},
+      {"dBASE IV, 4 GB claimed", MemoFormat::kDbt, 0x8B, dbt4_file, dbt4_block, INT32_MAX},
+      {"dBASE III, no end mark", MemoFormat::kDbt, 0x83, dbt3_file, 1, kLongest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SparseInput in(c.head, 5 * kGiB);
+    const MemoFile memo(in, c.format, c.version, c.longest);
+    std::string out = "before";
+    EXPECT_EQ(memo.Read(c.block, &out), MemoResult::kDamaged);
+    EXPECT_EQ(out, "");
+    EXPECT_LE(in.largest, uint64_t{1} << 20);
+    EXPECT_LE(in.asked, kLongest + (uint64_t{2} << 20));
+  }
+}
+
+// A damaged block is found so once: the records that point to it again cost
+// no read.
+TEST(MemoFile, DamagedBlockIsReadOnce) {
+  SparseInput in(std::string(1024, ' '), uint64_t{64} << 20);  // a 64 MB memo with no end mark
+  const MemoFile memo(in, MemoFormat::kDbt, 0x83);
+  std::string out;
+  EXPECT_EQ(memo.Read(1, &out), MemoResult::kDamaged);
+  const uint64_t asked = in.asked;
+  EXPECT_GE(asked, uint64_t{63} << 20);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(memo.Read(1, &out), MemoResult::kDamaged);
+  EXPECT_EQ(in.asked, asked);
+}
+
 // dBASE III+ tables whose writer wrote dBASE IV blocks, and the other way
 // round: each block is read by its own mark.
 TEST(MemoFile, EachDbtBlockByItsOwnMark) {

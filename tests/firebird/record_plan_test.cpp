@@ -37,13 +37,15 @@ TEST(TableSchema, EachLayoutsColumnsInOrder) {
   EXPECT_EQ(TableSchema(fields, Layout::kLoad).Columns().back().type.size, 5);
 }
 
-// The spans a plan translates leave out exactly the binary fields, also when
-// a record is shorter than its fields.
+// The spans a plan translates leave out exactly the binary fields and V
+// (translated by its reader), also when a record is shorter than its fields;
+// the packed layout takes a 4-byte M field as text.
 TEST(RecordPlan, TranslatedSpans) {
   using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
-  auto spans = [](const FieldList& fields, uint16_t length, CodePage text = CodePage::k866) {
+  auto spans = [](const FieldList& fields, uint16_t length, CodePage text = CodePage::k866,
+                  Layout layout = Layout::kPacked) {
     Spans out;
-    const RecordPlan plan(TableSchema(fields, Layout::kPacked, EncodingOf(text)), length);
+    const RecordPlan plan(TableSchema(fields, layout, EncodingOf(text)), length);
     for (const auto& s : plan.TranslatedSpans()) out.push_back({s.begin, s.end});
     return out;
   };
@@ -55,6 +57,12 @@ TEST(RecordPlan, TranslatedSpans) {
   EXPECT_EQ(spans(mixed, 24), (Spans{{0, 1}, {5, 8}}));
   EXPECT_EQ(spans(mixed, 30), (Spans{{0, 1}, {5, 8}, {24, 30}}));
   EXPECT_EQ(spans(mixed, 6), (Spans{{0, 1}, {5, 6}}));  // cut inside the text field
+  const FieldList vfp = {MakeField("A", 'C', 3, 0, 0, 0x30), MakeField("V", 'V', 10, 0, 0, 0x30),
+                         MakeField("B", 'C', 2, 0, 0, 0x30)};
+  EXPECT_EQ(spans(vfp, 16, CodePage::k866, Layout::kAligned), (Spans{{0, 4}, {14, 16}}));
+  const FieldList memo = {MakeField("M", 'M', 4)};
+  EXPECT_EQ(spans(memo, 5), (Spans{{0, 5}}));
+  EXPECT_EQ(spans(memo, 5, CodePage::k866, Layout::kAligned), (Spans{{0, 1}}));
 }
 
 }  // namespace

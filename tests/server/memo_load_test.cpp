@@ -81,9 +81,9 @@ MemoLoad DbaseMemoTable(const std::string& name, uint8_t version, MemoFormat for
       note = Cp866Text(rng, length);
       std::string in_1251 = note;
       TranslateCp866ToWin1251(reinterpret_cast<uint8_t*>(&in_1251[0]), in_1251.size());
-      // FoxPro: a picture in a text memo field is copied untouched.
+      // FoxPro: a picture in a text memo field is text too, translated.
       const bool picture = format == MemoFormat::kFpt && r % 5 == 0;
-      note_hex = Hex(picture ? note : in_1251);
+      note_hex = Hex(in_1251);
       record += MemoPointer(m.Add(note, picture ? kFptPicture : kFptText));
     }
     hex.push_back(note_hex);
@@ -122,15 +122,18 @@ MemoLoad DbaseMemoTable(const std::string& name, uint8_t version, MemoFormat for
 
 // A Visual FoxPro table: ID I, NAME V(12) nullable, RAW Q(8), CODE C(5)
 // nullable, AMOUNT N(8,2) nullable, NOTE M nullable, PIC (W or G), STAMP T,
-// and _NullFlags. Its bits: NAME's length 0, NAME's null 1, RAW's length 2,
-// CODE's null 3, AMOUNT's null 4, NOTE's null 5.
+// LONG V(200), and _NullFlags. Its bits: NAME's length 0, NAME's null 1,
+// RAW's length 2, CODE's null 3, AMOUNT's null 4, NOTE's null 5, LONG's
+// length 6. LONG's values are longer than 127 bytes, so that their length
+// byte is one that code page 866 has a letter for.
 MemoLoad VisualFoxProTable(const std::string& name, uint8_t version, char picture_type, uint32_t block_size,
                            std::mt19937& rng, int records, std::string* table, std::string* memo) {
   MemoLoad load{name, version, name + ".FPT", MemoFormat::kFpt, block_size, {"ID", "NAME", "CODE", "AMOUNT"}, {}, {},
                 records};
   load.bytes = {{"RAW", "VARCHAR(8) CHARACTER SET OCTETS"},
                 {"NOTE", "BLOB SUB_TYPE TEXT CHARACTER SET WIN1251"},
-                {"PIC", "BLOB SUB_TYPE BINARY"}};
+                {"PIC", "BLOB SUB_TYPE BINARY"},
+                {"LONG", "VARCHAR(200) CHARACTER SET WIN1251"}};
   TableBuilder b;
   b.Version(version)
       .Field("ID", 'I', 4)
@@ -141,6 +144,7 @@ MemoLoad VisualFoxProTable(const std::string& name, uint8_t version, char pictur
       .Field("NOTE", 'M', 4, 0, kFieldNullable)
       .Field("PIC", picture_type, 4, 0, kFieldBinary)
       .Field("STAMP", 'T', 8)
+      .Field("LONG", 'V', 200)
       .Field("_NullFlags", '0', 1, 0, kFieldSystem | kFieldBinary)
       .ExtraHeaderBytes(std::string(kVisualFoxProBacklink, '\0'));
   MemoBuilder m(MemoFormat::kFpt, block_size);
@@ -217,6 +221,12 @@ MemoLoad VisualFoxProTable(const std::string& name, uint8_t version, char pictur
       hex.push_back(Hex(bytes));
     }
     record += U32(2451545 + r) + U32(static_cast<uint32_t>(r) * 1000);  // 2000-01-01 + r, r seconds
+    const std::string long_text = Cp866Text(rng, 128 + rng() % 71);
+    std::string long_1251 = long_text;
+    TranslateCp866ToWin1251(reinterpret_cast<uint8_t*>(&long_1251[0]), long_1251.size());
+    nulls |= 1 << 6;
+    record += long_text + std::string(199 - long_text.size(), ' ') + std::string(1, static_cast<char>(long_text.size()));
+    hex.push_back(Hex(long_1251));
     record += std::string(1, static_cast<char>(nulls));
     b.RawRecord(record);
     if (!deleted) load.rows.push_back({shown, hex});
@@ -365,6 +375,53 @@ TEST_F(FirebirdMemo, LoadsEveryVersionWithItsMemos) {
   }
   std::cout << "firebird memos: " << loads.size() << " tables in 2 databases, " << values << " values compared"
             << std::endl;
+}
+
+// Memos that claim gigabytes in sparse memo files, loaded under an address
+// space of 512 MB: a FoxPro block whose length says 4 GB and a dBASE III
+// text with no end mark in 2.5 GB of zeros are NULL, decided without reading
+// them whole; the memo beside them arrives.
+TEST_F(FirebirdMemo, HugeMemosBecomeNullInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs the address space this test takes away";
+#endif
+  struct Case {
+    const char* name;
+    uint8_t version;
+    MemoFormat format;
+    const char* extension;
+  };
+  const Case cases[] = {{"HUGEFPT", 0xF5, MemoFormat::kFpt, ".fpt"}, {"HUGEDBT", 0x83, MemoFormat::kDbt, ".dbt"}};
+  const std::string database = CreateDatabase("huge", "NONE");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoBuilder m(c.format, 512);
+    const uint64_t good = m.Add("ok");
+    std::string memo = m.Build();
+    const uint64_t huge = memo.size() / 512;
+    if (c.format == MemoFormat::kFpt) memo += std::string("\0\0\0\1\xFF\xFF\xFF\xF0", 8);  // text, 4 GB
+    TableBuilder b;
+    b.Version(c.version).Field("ID", 'N', 3).Field("NOTE", 'M', 10);
+    b.Record({"1", MemoPointer(huge)}).Record({"2", MemoPointer(good)}).Record({"3", MemoPointer(huge)});
+    WriteFile(dir_.path() / (std::string(c.name) + ".dbf"), b.Build());
+    const fs::path memo_path = dir_.path() / (std::string(c.name) + c.extension);
+    WriteFile(memo_path, memo);
+    fs::resize_file(memo_path, (uint64_t{5} << 29) + 512);  // sparse: zeros to 2.5 GB
+    RunOptions options;
+    options.limit_as = 512LL << 20;
+    const std::string name = c.name;
+    RunResult r = RunTool({"--load", name, name + ".dbf", name + ".dat", name + ".sql"}, dir_.path(), options);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find(Dos("  поле NOTE: не прочитано значений: 2, вместо них NULL; записи: 1 ")), std::string::npos)
+        << r.err;
+    Isql(dir_.path() / (name + ".sql"), database);
+    const std::string out = Query("SELECT '#' || \"ID\" || '|' || coalesce(cast(\"NOTE\" as varchar(10)), '<null>') || '|' FROM \"" +
+                                      name + "\" ORDER BY \"ID\";\n",
+                                  database);
+    EXPECT_NE(out.find("#1|<null>|"), std::string::npos) << out;
+    EXPECT_NE(out.find("#2|ok|"), std::string::npos) << out;
+    EXPECT_NE(out.find("#3|<null>|"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

@@ -27,6 +27,28 @@ class MemoryInput : public InputFile {
   std::string bytes_;
 };
 
+// A sparse file: `head`, then zero bytes up to `size` (which may be far more
+// than memory holds). It counts the bytes asked for, and the most in one read.
+class SparseInput : public InputFile {
+ public:
+  SparseInput(std::string head, uint64_t size) : head_(std::move(head)), size_(size) {}
+  size_t ReadAt(uint64_t pos, void* buf, size_t n) override {
+    const size_t got = pos < size_ ? static_cast<size_t>(std::min<uint64_t>(n, size_ - pos)) : 0;
+    memset(buf, 0, got);
+    if (pos < head_.size()) memcpy(buf, head_.data() + pos, std::min<size_t>(got, head_.size() - pos));
+    asked += n;
+    largest = std::max<uint64_t>(largest, n);
+    return got;
+  }
+  uint64_t Size() override { return size_; }
+  uint64_t asked = 0;
+  uint64_t largest = 0;
+
+ private:
+  std::string head_;
+  uint64_t size_;
+};
+
 // Collects what is written. A positioned one takes writes at any position from
 // several threads, and can be made to fail a write that reaches `fail_at`.
 class MemoryOutput : public OutputFile {
