@@ -43,13 +43,14 @@ std::variant<OpenedTable, Refusal> OpenedTable::Open(InputFile& table, Conversio
   uint64_t data_offset = 0;
   if (!ReadFieldDescriptors(table, header, &fields, &data_offset)) return Refusal{std::nullopt, msg::kNotDbf};
   DataArea area(table, header, data_offset, options.records_past_count);
-  // What the server could not declare is refused before any output is made.
+  TableSchema schema(std::move(fields), options.layout, EncodingOf(TextCodePageOf(header, options), options.charset));
+  // What the server could not declare is refused before any output is made:
+  // its record image holds room for the text's widest character.
   if (options.layout != Layout::kPacked) {
-    const RecordPlan plan(TableSchema(fields, options.layout), header.RecordLength());
+    const RecordPlan plan(schema, header.RecordLength());
     if (plan.FieldColumns() == 0) return Refusal{std::nullopt, msg::kNoColumns};
     if (plan.ImageBytes() > kMaxServerRecord) return Refusal{std::nullopt, msg::kRecordTooLong};
   }
-  TableSchema schema(std::move(fields), options.layout, EncodingOf(TextCodePageOf(header, options), options.charset));
   return OpenedTable(std::move(options), header, std::move(schema), std::move(area));
 }
 

@@ -90,6 +90,33 @@ TEST(Conversion, RefusalsCarryTheirLine) {
   }
 }
 
+// The server's record image holds room for the widest character of the text's
+// character set: a table whose text fits 65,535 bytes at one byte a character
+// but not at UTF-8's four is refused before any output, not by the server.
+TEST(Conversion, RecordImageCountsTheWidestCharacter) {
+  TableBuilder b;  // 70 text columns of 250 characters
+  for (int i = 0; i < 70; ++i) b.Field("F" + std::to_string(i), 'C', 250);
+  const std::string table = b.Build();
+  struct Case {
+    std::optional<CodePage> page;
+    const char* message;
+  };
+  const Case cases[] = {{std::nullopt, nullptr}, {CodePage::k932, nullptr}, {CodePage::kUtf8, msg::kRecordTooLong}};
+  for (const Case& c : cases) {
+    for (Layout layout : {Layout::kAligned, Layout::kLoad}) {
+      SCOPED_TRACE(testing::Message() << (c.page ? InfoOf(*c.page).name : "866") << ", layout " << static_cast<int>(layout));
+      MemoryInput in(table);
+      auto read = OpenedTable::Open(in, {layout, c.page, "T"});
+      if (c.message == nullptr) {
+        EXPECT_TRUE(std::holds_alternative<OpenedTable>(read));
+      } else {
+        ASSERT_TRUE(std::holds_alternative<Refusal>(read));
+        EXPECT_EQ(std::get<Refusal>(read).message, c.message);
+      }
+    }
+  }
+}
+
 // The data file written by several workers, chunk by chunk at the chunks'
 // places, is the one a single thread writes, for every shape of table.
 TEST(Conversion, SameDataFileWithAnyNumberOfThreads) {
