@@ -54,7 +54,7 @@ class Run {
   std::unique_ptr<InputFile> reader_;
   ReadOnlyFile::Stamp stamp_, memo_stamp_;
   std::vector<FileId> inputs_;
-  std::optional<OpenedTable> read_;
+  std::optional<OpenedTable> opened_;
   std::string memo_name_, script_data_name_;
   std::unique_ptr<OutputTarget> data_, pieces_, report_;
   std::vector<const OutputTarget*> made_;  // the outputs made so far, which a later one must not be
@@ -80,15 +80,15 @@ Step Run::OpenTable() {
   // The header, the descriptors, the schema and the data area's set-up.
   auto read = OpenedTable::Open(reader_ ? *reader_ : *table_, job_.options);
   if (auto* refusal = std::get_if<Refusal>(&read)) return *refusal;
-  read_.emplace(std::get<OpenedTable>(std::move(read)));
-  const CodePage text = read_->TextCodePage();
+  opened_.emplace(std::get<OpenedTable>(std::move(read)));
+  const CodePage text = opened_->TextCodePage();
   const std::optional<CodePage>& charset = job_.options.charset;
   if (charset && !CanHold(*charset, text)) return Refusal{InfoOf(*charset).charset, msg::kCharsetCannotHold};
   // The layouts for the server read every code page: a sample of the text
   // that reads much better in another one is worth a warning. The run goes on
   // as it was told.
   if (job_.options.layout != Layout::kPacked) {
-    if (std::optional<CodePage> better = BetterCodePage(read_->TextSample(kTextSample), text))
+    if (std::optional<CodePage> better = BetterCodePage(opened_->TextSample(kTextSample), text))
       out_.doubt = CodePageDoubt{*better, text};
   }
   return std::nullopt;
@@ -97,12 +97,12 @@ Step Run::OpenTable() {
 // A load of a table with memo fields reads its memo file: the one named, or
 // the one beside the table; without one, only --no-memo goes on.
 Step Run::OpenMemo() {
-  out_.memos_left_out = read_->ReadsMemos() && job_.no_memo;
-  if (!read_->ReadsMemos() || job_.no_memo) return std::nullopt;
+  out_.memos_left_out = opened_->ReadsMemos() && job_.no_memo;
+  if (!opened_->ReadsMemos() || job_.no_memo) return std::nullopt;
   memo_name_ = job_.memo;
   if (memo_name_.empty()) {
-    const std::optional<std::string> found = FindMemoFile(job_.table, read_->Version());
-    if (!found) return Refusal{MemoFileNames(job_.table, read_->Version()).front(), msg::kNoMemoFile};
+    const std::optional<std::string> found = FindMemoFile(job_.table, opened_->Version());
+    if (!found) return Refusal{MemoFileNames(job_.table, opened_->Version()).front(), msg::kNoMemoFile};
     memo_name_ = *found;
   }
   auto opened = Guarded(memo_name_, [&] { return ReadOnlyFile::Open(memo_name_); });
@@ -146,10 +146,10 @@ Step Run::MakeDataOutputs() {
 
 void Run::Convert() {
   std::optional<MemoFiles> memo_files;
-  if (Memos()) memo_files.emplace(MemoFiles{*memo_, FormatOf(memo_name_, read_->Version()), *pieces_});
+  if (Memos()) memo_files.emplace(MemoFiles{*memo_, FormatOf(memo_name_, opened_->Version()), *pieces_});
   const unsigned threads = job_.threads != 0 ? job_.threads : UsableCores();
   const MemoFiles* memos = memo_files ? &*memo_files : nullptr;
-  out_.converted.emplace(std::move(*read_).WriteData(*data_, threads, memos, job_.progress));
+  out_.converted.emplace(std::move(*opened_).WriteData(*data_, threads, memos, job_.progress));
   // The table must be as it was when the run opened it: records read from a
   // table that changed under the run may be a mix of two tables. So must its
   // memos.
