@@ -61,8 +61,9 @@ void ConvertOnce(const std::string& table, Layout layout, MemoFormat memo_format
   if (layout == Layout::kLoad) {
     Check(text.rfind("SET AUTODDL OFF;\r\n", 0) == 0);
     Check(text.find("Create table \"T_EXT\"\r\nExternal File 'o''data.dat' (\r\n") != std::string::npos);
-    const std::string end = converted.WroteMemoPieces() ? "DROP TABLE \"T_MEM\";\r\nCOMMIT;\r\n"
-                                                        : "DROP TABLE \"T_EXT\";\r\nCOMMIT;\r\n";
+    // The pieces' staging table only with pieces; the drop of both at the end.
+    Check((text.find("\"T_MEM\"\r\nExternal File") != std::string::npos) == converted.WroteMemoPieces());
+    const std::string end = "    EXECUTE STATEMENT 'DROP TABLE \"T_MEM\"';\r\nEND^\r\nSET TERM ; ^\r\nCOMMIT;\r\n";
     Check(text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0);
   } else {
     Check(text.rfind("Create table et\r\nExternal File 'o''data.dat' (\r\n", 0) == 0);

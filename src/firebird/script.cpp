@@ -12,12 +12,36 @@ const std::string kCommit = "COMMIT;" + nl;
 constexpr char kTableName[] = "et";
 constexpr uint16_t kPaddedNameLength = 13;
 constexpr uint16_t kBufferBytes = 32000;  // the load's memo buffer: under the server's 32,765 for a VARCHAR
-constexpr uint32_t kPartBytes = 1 << 20;  // the load's memo parts
+// The levels of BLOBs that join a memo's full buffers (31 pieces, 31,744
+// bytes): 2^17 - 1 buffers hold more than the 2 GB a memo column can.
+constexpr int kJoinLevels = 17;
 // The comments that mark the load's own tables: the staging table, and the
 // permanent table while its load is not finished. The script drops only a
 // staging table so marked, and fills only a table so marked and empty.
 constexpr char kStagingMark[] = "dbfext: staging table";
 constexpr char kPendingMark[] = "dbfext: load pending";
+// The insert's transaction changes the pending mark to this one first: it
+// claims the table, and a second run that tries the same claim meets an
+// update conflict. The mark never outlives the transaction: the rows' commit
+// clears it, a failure rolls it back.
+constexpr char kClaimMark[] = "dbfext: load running";
+
+// The pending mark of this load's table: the mark and a signature of the
+// permanent table's definition (its column definitions, which hold the types
+// and character sets, and the permanent character set), so that a load
+// resumes only the pending table that a load of the same definition made.
+// 16 hex digits of FNV-1a: short enough for the comment and the messages.
+std::string PendingMark(const std::string& definition, const char* charset) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : definition + "|" + charset) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string hex(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) hex[static_cast<size_t>(i)] = digits[hash & 15];
+  return std::string(kPendingMark) + " " + hex;
+}
 
 std::string Doubled(const std::string& s, char quote) {
   std::string out;
@@ -71,9 +95,9 @@ std::string Stop(const std::string& message) { return "stop = CAST(" + message +
 std::string Exists(const std::string& name) {
   return "EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + Literal(name) + ")";
 }
-std::string Marked(const std::string& name, const char* mark) {
+std::string Marked(const std::string& name, const std::string& mark, const char* test = " = ") {
   return "EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + Literal(name) +
-         " AND RDB$DESCRIPTION = " + Literal(mark) + ")";
+         " AND RDB$DESCRIPTION" + test + Literal(mark) + ")";
 }
 
 // The test of one of the load layout's flag bytes.
@@ -81,26 +105,42 @@ std::string FlagIs(size_t flag, const char* value) {
   return "SUBSTRING(\"" + std::string(kFlagsColumnName) + "\" FROM " + std::to_string(flag + 1) + " FOR 1) = " + value;
 }
 
-// A staging table of a run that failed goes; a table of that name that is no
-// staging table stops the script.
-std::string DropStaging(const std::string& staging) {
-  return "  IF (" + Exists(staging) + ") THEN" + nl + "  BEGIN" + nl + "    IF (NOT " + Marked(staging, kStagingMark) +
-         ") THEN" + nl + "      " +
-         Stop(Literal("dbfext: table " + staging + " is no staging table of a load, nothing changed")) + nl +
-         "    EXECUTE STATEMENT " + Literal("DROP TABLE " + Quoted(staging)) + ";" + nl + "  END" + nl;
+// A staging table of this name, so marked, goes: one of a run that failed,
+// whether or not that run had memos.
+std::string DropOwnStaging(const std::string& staging) {
+  return "  IF (" + Marked(staging, kStagingMark) + ") THEN" + nl + "    EXECUTE STATEMENT " +
+         Literal("DROP TABLE " + Quoted(staging)) + ";" + nl;
 }
 
-// 1. Nothing is changed unless the table is new, or is this load's own table
-//    left empty by a run that failed; the staging tables of such a run go.
-std::string GuardBlock(const LoadTableNames& names, bool memos) {
+// A staging table that this load creates: one of a run that failed goes; a
+// table of that name that is no staging table stops the script.
+std::string DropStaging(const std::string& staging) {
+  return "  IF (" + Exists(staging) + " AND NOT " + Marked(staging, kStagingMark) + ") THEN" + nl + "    " +
+         Stop(Literal("dbfext: table " + staging + " is no staging table of a load, nothing changed")) + nl +
+         DropOwnStaging(staging);
+}
+
+// The stop of a table that is no pending table of a load with this one's
+// definition: another load's pending table, or a table of someone else's.
+std::string NotOurs(const std::string& table) {
+  return "    BEGIN" + nl + "      IF (" + Marked(table, kPendingMark, " STARTING WITH ") + ") THEN" + nl +
+         "        " + Stop(Literal("dbfext: table " + table + " is another load's pending table, nothing changed")) +
+         nl + "      " + Stop(Literal("dbfext: table " + table + " exists already, nothing changed")) + nl +
+         "    END" + nl;
+}
+
+// 1. Nothing is changed unless the table is new, or is the table of a load of
+//    the same definition left empty by a run that failed; the staging tables
+//    of such a run go (both, whether or not this load has memos).
+std::string GuardBlock(const LoadTableNames& names, const std::string& mark, bool memos) {
   const std::string& upper = names.table;
   return Block(kDeclareN, "  IF (" + Exists(upper) + ") THEN" + nl + "  BEGIN" + nl + "    IF (NOT " +
-                              Marked(upper, kPendingMark) + ") THEN" + nl + "      " +
-                              Stop(Literal("dbfext: table " + upper + " exists already, nothing changed")) + nl +
-                              "    EXECUTE STATEMENT " + Literal("SELECT COUNT(*) FROM " + Quoted(upper)) +
-                              " INTO n;" + nl + "    IF (n > 0) THEN" + nl + "      " +
+                              Marked(upper, mark) + ") THEN" + nl + NotOurs(upper) + "    EXECUTE STATEMENT " +
+                              Literal("SELECT COUNT(*) FROM " + Quoted(upper)) + " INTO n;" + nl +
+                              "    IF (n > 0) THEN" + nl + "      " +
                               Stop(Literal("dbfext: table " + upper + " holds rows already, nothing changed")) + nl +
-                              "  END" + nl + DropStaging(names.staging) + (memos ? DropStaging(names.pieces) : ""));
+                              "  END" + nl + DropStaging(names.staging) +
+                              (memos ? DropStaging(names.pieces) : DropOwnStaging(names.pieces)));
 }
 
 // 2. The staging table over the data file, and the one over the memo pieces.
@@ -128,6 +168,7 @@ struct LoadColumns {
   std::string variables;  // row by row: the PSQL variables
   std::string into;       // row by row: the variables the values go into
   std::string memo_reads; // row by row: each memo put together from its pieces
+  std::string mark;       // the pending mark, with the definition's signature
   size_t count = 0;
 };
 
@@ -153,23 +194,57 @@ std::string LoadValueOf(const SchemaColumn& column, const DbfField& field, size_
   return value;
 }
 
+// Row by row: the variables that join a memo's buffers: joined<k> is NULL or
+// 2^k buffers joined, and carry is a BLOB on its way up the levels.
+std::string JoinDeclarations() {
+  std::string text;
+  for (int k = 0; k < kJoinLevels; ++k) text += "  DECLARE joined" + std::to_string(k) + " BLOB SUB_TYPE BINARY;" + nl;
+  return text + "  DECLARE carry BLOB SUB_TYPE BINARY;" + nl;
+}
+
+// A full buffer joins the levels as a binary counter adds one: a level that
+// holds a BLOB joins it in front of the carry and empties, the first empty
+// level takes the carry. The top level joins whatever reaches it.
+std::string CarryBuffer(const std::string& indent) {
+  std::string text = indent + "carry = buffer;" + nl + indent + "buffer = '';" + nl;
+  for (int k = 0; k < kJoinLevels; ++k) {
+    const std::string j = "joined" + std::to_string(k);
+    const bool top = k + 1 == kJoinLevels;
+    text += indent + "IF (carry IS NOT NULL) THEN" + nl + indent + "  IF (" + j + " IS NULL) THEN BEGIN " + j +
+            " = carry; carry = NULL; END" + nl + indent + "  ELSE BEGIN " +
+            (top ? j + " = " + j + " || carry; carry = NULL;" : "carry = " + j + " || carry; " + j + " = NULL;") +
+            " END" + nl;
+  }
+  return text;
+}
+
+// The end of a memo: the levels, from the bottom up, join in front of the
+// last buffer, and are left empty for the next memo.
+std::string JoinLevels(const std::string& v, const std::string& indent) {
+  std::string text = indent + "carry = buffer;" + nl;
+  for (int k = 0; k < kJoinLevels; ++k) {
+    const std::string j = "joined" + std::to_string(k);
+    text += indent + "IF (" + j + " IS NOT NULL) THEN BEGIN carry = " + j + " || carry; " + j + " = NULL; END" + nl;
+  }
+  return text + indent + v + " = " + v + " || carry;" + nl;
+}
+
 // Row by row: memo `i` (variable v<i>, its length l<i>, whether it is empty
 // e<i>) put together from its pieces. Each join of a BLOB copies it whole, so
-// joining every piece would make a long memo cost the square of its length:
-// the pieces gather in a buffer of up to 32,000 bytes, the buffers in a part
-// of about 1 MiB, and only the parts join the memo.
+// joining every piece to the memo would make it cost the square of its
+// length: the pieces gather in a buffer of up to 32,000 bytes, and the
+// buffers join in pairs, the pairs in pairs (CarryBuffer), so that each byte
+// is copied about log2(buffers) times.
 std::string MemoRead(size_t i, const std::string& table) {
   const std::string n = std::to_string(i), v = "v" + n, l = "l" + n, e = "e" + n;
   return "      " + v + " = NULL;" + nl + "      IF (" + e + " = 0) THEN" + nl + "      BEGIN" + nl + "        " + v +
-         " = '';" + nl + "        part = '';" + nl + "        buffer = '';" + nl +
+         " = '';" + nl + "        buffer = '';" + nl +
          "        WHILE (more = 1 AND pr = r AND pc = " + n + ") DO" + nl + "        BEGIN" + nl +
          "          IF (OCTET_LENGTH(buffer) > " + std::to_string(kBufferBytes - kMemoPieceBytes) + ") THEN" + nl +
-         "          BEGIN" + nl + "            part = part || buffer;" + nl + "            buffer = '';" + nl +
-         "            IF (OCTET_LENGTH(part) >= " + std::to_string(kPartBytes) + ") THEN" + nl +
-         "            BEGIN" + nl + "              " + v + " = " + v + " || part;" + nl + "              part = '';" +
-         nl + "            END" + nl + "          END" + nl + "          buffer = buffer || piece;" + nl +
+         "          BEGIN" + nl + CarryBuffer("            ") + "          END" + nl +
+         "          buffer = buffer || piece;" + nl +
          "          FETCH pieces INTO pr, pc, piece;" + nl + "          more = ROW_COUNT;" + nl + "        END" + nl +
-         "        " + v + " = " + v + " || part || buffer;" + nl + "        IF (OCTET_LENGTH(" + v + ") <> " + l +
+         JoinLevels(v, "        ") + "        IF (OCTET_LENGTH(" + v + ") <> " + l +
          ") THEN" + nl + "          " +
          Stop(Literal("dbfext: " + table + ": memo pieces of record ") + " || r || " +
               Literal(" do not match, nothing loaded")) +
@@ -212,6 +287,7 @@ LoadColumns LoadColumnsOf(const TableSchema& schema, const std::string& table, b
       out.into += v;
     }
   }
+  out.mark = PendingMark(out.create, InfoOf(text.permanent).charset);
   return out;
 }
 
@@ -220,8 +296,26 @@ std::string CreateBlock(const std::string& table, const LoadColumns& columns) {
   const std::string create = "CREATE TABLE " + Quoted(table) + " (" + nl + columns.create + nl + ")";
   return Block("", "  IF (NOT " + Exists(table) + ") THEN" + nl + "  BEGIN" + nl + "    EXECUTE STATEMENT " +
                        Literal(create) + ";" + nl + "    EXECUTE STATEMENT " +
-                       Literal("COMMENT ON TABLE " + Quoted(table) + " IS " + Literal(kPendingMark)) + ";" + nl +
+                       Literal("COMMENT ON TABLE " + Quoted(table) + " IS " + Literal(columns.mark)) + ";" + nl +
                        "  END" + nl);
+}
+
+// The start of step 4: the insert's own transaction claims the table, since
+// the guard's transaction is long over and another run of the script may
+// have passed its guard too. The table must still carry this load's pending
+// mark; changing the mark claims it, and of two runs claiming at once one
+// meets an update conflict; the table must still be empty.
+std::string ClaimTable(const std::string& table, const std::string& mark) {
+  const std::string taken = Stop(Literal("dbfext: table " + table + " was taken by another run, nothing changed"));
+  // The conflict comes as a failed metadata update (no_meta_update) whose
+  // reasons are the deadlock and the update conflict.
+  const std::string conflict =
+      "GDSCODE no_meta_update, GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict";
+  return "  IF (NOT " + Marked(table, mark) + ") THEN" + nl + "    " + taken + nl + "  BEGIN" + nl +
+         "    EXECUTE STATEMENT " + Literal("COMMENT ON TABLE " + Quoted(table) + " IS " + Literal(kClaimMark)) + ";" +
+         nl + "    WHEN " + conflict + " DO" + nl + "      " + taken + nl + "  END" + nl + "  EXECUTE STATEMENT " +
+         Literal("SELECT COUNT(*) FROM " + Quoted(table)) + " INTO n;" + nl + "  IF (n > 0) THEN" + nl + "    " +
+         Stop(Literal("dbfext: table " + table + " holds rows already, nothing changed")) + nl;
 }
 
 // The check that ends step 4: the rows the server read against the records
@@ -238,7 +332,8 @@ std::string CheckCount(const std::string& table, uint64_t records) {
 //    of the pending mark: a load that would bring fewer or more rows than the
 //    tool wrote (a data file the server cannot read whole) brings none.
 std::string InsertAll(const LoadTableNames& names, const LoadColumns& c, uint64_t records) {
-  return Block(kDeclareN, "  INSERT INTO " + Quoted(names.table) + " (" + c.columns + ")" + nl + "  SELECT" + nl +
+  return Block(kDeclareN, ClaimTable(names.table, c.mark) + "  INSERT INTO " + Quoted(names.table) + " (" +
+                              c.columns + ")" + nl + "  SELECT" + nl +
                               c.values + nl + "  FROM " + Quoted(names.staging) + nl + "  WHERE " +
                               FlagIs(0, "X'00'") + ";" + nl + "  n = ROW_COUNT;" + nl +
                               CheckCount(names.table, records));
@@ -256,10 +351,11 @@ std::string InsertRowByRow(const LoadTableNames& names, const LoadColumns& c, ui
       "  DECLARE deleted SMALLINT;" + nl + c.variables + "  DECLARE pr BIGINT;" + nl + "  DECLARE pc SMALLINT;" + nl +
       "  DECLARE piece VARCHAR(" + std::to_string(kMemoPieceBytes) + ") CHARACTER SET OCTETS;" + nl +
       "  DECLARE buffer VARCHAR(" + std::to_string(kBufferBytes) + ") CHARACTER SET OCTETS;" + nl +
-      "  DECLARE part BLOB SUB_TYPE BINARY;" + nl + "  DECLARE more SMALLINT;" + nl +
+      JoinDeclarations() + "  DECLARE more SMALLINT;" + nl +
       "  DECLARE pieces CURSOR FOR (SELECT \"REC\", \"COL\", \"PIECE\" FROM " + Quoted(names.pieces) + ");" + nl;
   const std::string body =
-      "  OPEN pieces;" + nl + "  FETCH pieces INTO pr, pc, piece;" + nl + "  more = ROW_COUNT;" + nl +
+      ClaimTable(names.table, c.mark) + "  OPEN pieces;" + nl + "  FETCH pieces INTO pr, pc, piece;" + nl +
+      "  more = ROW_COUNT;" + nl +
       "  FOR SELECT" + nl + "    CASE WHEN " + FlagIs(0, "X'01'") + " THEN 1 ELSE 0 END," + nl + c.values + nl +
       "  FROM " + Quoted(names.staging) + nl + "  INTO deleted, " + c.into + " DO" + nl + "  BEGIN" + nl +
       "    r = r + 1;" + nl + "    IF (deleted = 0) THEN" + nl + "    BEGIN" + nl + c.memo_reads +
@@ -286,16 +382,15 @@ std::string LoadScript(const TableSchema& schema, const std::string& data_path, 
   const bool memos = !pieces_path.empty();
   // DDL is committed by the script's own COMMITs, so that the rows and the
   // end of the pending mark are committed together.
-  std::string text = "SET AUTODDL OFF;" + nl;
-  text += GuardBlock(names, memos) + kCommit;
-  text += StagingTables(schema, data_path, names, pieces_path) + kCommit;
   const LoadColumns columns = LoadColumnsOf(schema, names.table, memos);
+  std::string text = "SET AUTODDL OFF;" + nl;
+  text += GuardBlock(names, columns.mark, memos) + kCommit;
+  text += StagingTables(schema, data_path, names, pieces_path) + kCommit;
   text += CreateBlock(names.table, columns) + kCommit;
   text += (memos ? InsertRowByRow(names, columns, records) : InsertAll(names, columns, records)) + kCommit;
-  // 5. The staging tables go.
-  text += "DROP TABLE " + Quoted(names.staging) + ";" + nl;
-  if (memos) text += "DROP TABLE " + Quoted(names.pieces) + ";" + nl;
-  return text + kCommit;
+  // 5. Every staging table of the name that carries the mark goes: this
+  //    load's, and one that a failed load with memos left.
+  return text + Block("", DropOwnStaging(names.staging) + DropOwnStaging(names.pieces)) + kCommit;
 }
 
 std::string PadRight(const std::string& s, char c, uint16_t length) {

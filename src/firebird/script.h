@@ -26,11 +26,14 @@ std::string TableScript(const TableSchema& schema, const std::string& data_name)
 // data file (named by its absolute path), the permanent table NAME with the
 // server's own types, the INSERT that fills it with the `records` records not
 // marked deleted (empty values as NULL, text without trailing blanks), and the
-// DROP of the staging table. It can be run again: it stops, changing nothing,
-// when NAME exists and is not its own table left empty by a failed run; it
-// removes its own staging table of such a run; and it inserts nothing unless
-// the server reads exactly `records` rows. The permanent table holds its text
-// in the schema's permanent character set.
+// DROP of the staging tables. It can be run again: it stops, changing nothing,
+// when NAME exists and is not a table left empty by a failed run of a load of
+// the same definition (its pending mark carries a signature of the columns,
+// their types and character sets); it removes both staging tables of a failed
+// run of its name, NAME_EXT and NAME_MEM; the insert's transaction claims the
+// table and checks it is empty, so that two runs at once load the rows once;
+// and it inserts nothing unless the server reads exactly `records` rows. The
+// permanent table holds its text in the schema's permanent character set.
 //
 // A table with memo fields: with `pieces_path` (the memo pieces file, see
 // memo_pieces.h) a second staging table NAME_MEM over it, and the INSERT a row

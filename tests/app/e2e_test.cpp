@@ -653,7 +653,7 @@ TEST_F(Tool, LoadWithOtherOptions) {
     const std::string script = Get("p.sql");
     EXPECT_NE(script.find("\r\nCreate table \"PEOPLE_EXT\"\r\nExternal File '" + folder), std::string::npos) << script;
     EXPECT_NE(script.find("p.dat' (\r\n"), std::string::npos);
-    EXPECT_NE(script.find("DROP TABLE \"PEOPLE_EXT\";\r\nCOMMIT;\r\n"), std::string::npos);
+    EXPECT_NE(script.find("EXECUTE STATEMENT 'DROP TABLE \"PEOPLE_EXT\"';\r\n"), std::string::npos);
   }
 }
 
@@ -735,14 +735,17 @@ TEST_F(Tool, MemoFileOfALoad) {
   }
   EXPECT_EQ(run({"--load", "P", "--memo", "kept.dbt"}).out, kDone);
   EXPECT_EQ(Get("p.dat.memo"), pieces);
+  EXPECT_NE(Get("p.sql").find("\"P_MEM\"\r\nExternal File"), std::string::npos);
   r = run({"--load", "P", "--memo", "none.dbt"});
   EXPECT_EQ(r.code, 99);
   EXPECT_EQ(r.out.rfind(Dos(msg::kGuardOpen) + "none.dbt" + msg::kGuardClose, 0), 0u) << r.out;
-  // --no-memo: the memos NULL, the run says so; no pieces in the script.
+  // --no-memo: the memos NULL, the run says so; no pieces table in the
+  // script (only the drop of one a failed load with memos left).
   r = run({"--load", "P", "--no-memo"});
   EXPECT_EQ(r.out, kDone);
   EXPECT_NE(r.err.find(Line(msg::kMemosLeftOut)), std::string::npos) << r.err;
-  EXPECT_EQ(Get("p.sql").find("_MEM"), std::string::npos);
+  EXPECT_EQ(Get("p.sql").find("\"P_MEM\"\r\nExternal File"), std::string::npos);
+  EXPECT_EQ(Get("p.sql").find("p.dat.memo"), std::string::npos);
   // The aligned layout holds the block number, and needs no memo file.
   r = run({"--aligned"});
   EXPECT_EQ(r.out, kDone);

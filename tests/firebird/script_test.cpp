@@ -175,9 +175,11 @@ TEST(ColumnNames, WhatTheServerReads) {
 }
 
 // The whole load script: a guard that changes nothing unless the table is new
-// or this load's own unfinished one, the staging table, the permanent table
-// marked pending, the rows with the check of their number, the staging table's
-// drop. Firebird judges it in the server tests; this pins its text.
+// or the unfinished one of a load of the same definition, and that removes
+// both staging tables of a failed run; the staging table, the permanent table
+// marked pending with its definition's signature, the rows with the claim of
+// the table and the check of their number, the drop of every staging table of
+// the name. Firebird judges it in the server tests; this pins its text.
 TEST(LoadScript, EveryStepOfTheLoad) {
   FieldList fields = {MakeField("NAME", 'C', 5), MakeField("AGE", 'N', 3), MakeField("OK", 'L', 1),
                       MakeField("I", 'I', 4)};
@@ -190,18 +192,22 @@ TEST(LoadScript, EveryStepOfTheLoad) {
             "BEGIN\r\n"
             "  IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND')) THEN\r\n"
             "  BEGIN\r\n"
-            "    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND' AND RDB$DESCRIPTION = 'dbfext: load pending')) THEN\r\n"
+            "    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND' AND RDB$DESCRIPTION = 'dbfext: load pending 334dc8eec900f862')) THEN\r\n"
+            "    BEGIN\r\n"
+            "      IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND' AND RDB$DESCRIPTION STARTING WITH 'dbfext: load pending')) THEN\r\n"
+            "        stop = CAST('dbfext: table SECOND is another load''s pending table, nothing changed' AS DATE);\r\n"
             "      stop = CAST('dbfext: table SECOND exists already, nothing changed' AS DATE);\r\n"
+            "    END\r\n"
             "    EXECUTE STATEMENT 'SELECT COUNT(*) FROM \"SECOND\"' INTO n;\r\n"
             "    IF (n > 0) THEN\r\n"
             "      stop = CAST('dbfext: table SECOND holds rows already, nothing changed' AS DATE);\r\n"
             "  END\r\n"
-            "  IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND_EXT')) THEN\r\n"
-            "  BEGIN\r\n"
-            "    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND_EXT' AND RDB$DESCRIPTION = 'dbfext: staging table')) THEN\r\n"
-            "      stop = CAST('dbfext: table SECOND_EXT is no staging table of a load, nothing changed' AS DATE);\r\n"
+            "  IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND_EXT') AND NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND_EXT' AND RDB$DESCRIPTION = 'dbfext: staging table')) THEN\r\n"
+            "    stop = CAST('dbfext: table SECOND_EXT is no staging table of a load, nothing changed' AS DATE);\r\n"
+            "  IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND_EXT' AND RDB$DESCRIPTION = 'dbfext: staging table')) THEN\r\n"
             "    EXECUTE STATEMENT 'DROP TABLE \"SECOND_EXT\"';\r\n"
-            "  END\r\n"
+            "  IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND_MEM' AND RDB$DESCRIPTION = 'dbfext: staging table')) THEN\r\n"
+            "    EXECUTE STATEMENT 'DROP TABLE \"SECOND_MEM\"';\r\n"
             "END^\r\n"
             "SET TERM ; ^\r\n"
             "COMMIT;\r\n"
@@ -226,7 +232,7 @@ TEST(LoadScript, EveryStepOfTheLoad) {
             "  \"OK\"           BOOLEAN,\r\n"
             "  \"I\"            INTEGER\r\n"
             ")';\r\n"
-            "    EXECUTE STATEMENT 'COMMENT ON TABLE \"SECOND\" IS ''dbfext: load pending''';\r\n"
+            "    EXECUTE STATEMENT 'COMMENT ON TABLE \"SECOND\" IS ''dbfext: load pending 334dc8eec900f862''';\r\n"
             "  END\r\n"
             "END^\r\n"
             "SET TERM ; ^\r\n"
@@ -236,6 +242,16 @@ TEST(LoadScript, EveryStepOfTheLoad) {
             "  DECLARE n BIGINT;\r\n"
             "  DECLARE stop DATE;\r\n"
             "BEGIN\r\n"
+            "  IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND' AND RDB$DESCRIPTION = 'dbfext: load pending 334dc8eec900f862')) THEN\r\n"
+            "    stop = CAST('dbfext: table SECOND was taken by another run, nothing changed' AS DATE);\r\n"
+            "  BEGIN\r\n"
+            "    EXECUTE STATEMENT 'COMMENT ON TABLE \"SECOND\" IS ''dbfext: load running''';\r\n"
+            "    WHEN GDSCODE no_meta_update, GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict DO\r\n"
+            "      stop = CAST('dbfext: table SECOND was taken by another run, nothing changed' AS DATE);\r\n"
+            "  END\r\n"
+            "  EXECUTE STATEMENT 'SELECT COUNT(*) FROM \"SECOND\"' INTO n;\r\n"
+            "  IF (n > 0) THEN\r\n"
+            "    stop = CAST('dbfext: table SECOND holds rows already, nothing changed' AS DATE);\r\n"
             "  INSERT INTO \"SECOND\" (\"NAME\", \"AGE\", \"OK\", \"I\")\r\n"
             "  SELECT\r\n"
             "    TRIM(TRAILING FROM \"NAME\"),\r\n"
@@ -251,8 +267,37 @@ TEST(LoadScript, EveryStepOfTheLoad) {
             "END^\r\n"
             "SET TERM ; ^\r\n"
             "COMMIT;\r\n"
-            "DROP TABLE \"SECOND_EXT\";\r\n"
+            "SET TERM ^ ;\r\n"
+            "EXECUTE BLOCK AS\r\n"
+            "BEGIN\r\n"
+            "  IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND_EXT' AND RDB$DESCRIPTION = 'dbfext: staging table')) THEN\r\n"
+            "    EXECUTE STATEMENT 'DROP TABLE \"SECOND_EXT\"';\r\n"
+            "  IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SECOND_MEM' AND RDB$DESCRIPTION = 'dbfext: staging table')) THEN\r\n"
+            "    EXECUTE STATEMENT 'DROP TABLE \"SECOND_MEM\"';\r\n"
+            "END^\r\n"
+            "SET TERM ; ^\r\n"
             "COMMIT;\r\n");
+}
+
+// The pending mark of a table carries its definition's signature: the same
+// columns and character set give the same mark, another type or another
+// character set of the permanent table another one.
+TEST(LoadScript, PendingMarkSignsTheDefinition) {
+  auto mark = [](const FieldList& fields, CodePage permanent) {
+    TextEncoding text = DefaultEncoding();
+    text.permanent = permanent;
+    const std::string script = LoadScript(TableSchema(fields, Layout::kLoad, text), "/d.dat", "T", 1);
+    const std::string comment = "IS ''dbfext: load pending ";
+    const size_t at = script.find(comment);
+    return at == std::string::npos ? std::string() : script.substr(at + comment.size(), 18);
+  };
+  const FieldList fields = {MakeField("N", 'N', 3), MakeField("NAME", 'C', 10)};
+  const std::string own = mark(fields, CodePage::k1251);
+  ASSERT_EQ(own.size(), 18u);
+  EXPECT_EQ(own.substr(16), "''");  // 16 hex digits, then the literal's end
+  EXPECT_EQ(mark(fields, CodePage::k1251), own);
+  EXPECT_NE(mark({MakeField("N", 'N', 8, 2), MakeField("NAME", 'C', 10)}, CodePage::k1251), own);
+  EXPECT_NE(mark(fields, CodePage::kUtf8), own);
 }
 
 // The server reads at most about 100 characters as a date, and the script's
@@ -270,7 +315,7 @@ TEST(LoadScript, MessagesFitWhatTheServerReads) {
     EXPECT_LE(message.size() - std::string("stop = CAST(''").size(), 100u);
     ++messages;
   }
-  EXPECT_EQ(messages, 4u);
+  EXPECT_EQ(messages, 8u);
 }
 
 }  // namespace

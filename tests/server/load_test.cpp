@@ -1,9 +1,12 @@
 // --load against the embedded engine: typed permanent tables of every kind of
 // column, loaded and read back, and loads run again.
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -143,6 +146,135 @@ TEST_F(FirebirdLoad, RunAgain) {
   EXPECT_EQ(Tables(database), "\nMINE#\nOURS_EXT#\nPEOPLE#\n\n");
   EXPECT_NE(Query("SELECT RDB$FIELD_NAME || '#' FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'MINE';\n",
                   database).find("A"), std::string::npos);
+}
+
+// A pending table that another load left (its data file was missing) is
+// resumed only by a script of a load with the same columns and character
+// sets: a table of other types under the name, or the same table with
+// another character set, stops naming whose the table is, and changes
+// nothing; the load's own script then fills it.
+TEST_F(FirebirdLoad, AnotherLoadsPendingTableIsNotTakenOver) {
+  std::mt19937 rng(2323);
+  Load mine{"T", {{"N", 'N', 3, 0}, {"NAME", 'C', 10, 0}}, {"N", "NAME"}, {"--load", "T"}, {}};
+  Load other{"B", {{"N", 'N', 8, 2}, {"NAME", 'C', 10, 0}}, {"N", "NAME"}, {"--load", "T"}, {}};
+  WriteLoadTable(dir_.path(), mine, rng, 30);
+  WriteLoadTable(dir_.path(), other, rng, 30);
+  const std::string database = CreateDatabase("pending", "NONE");
+  ASSERT_EQ(RunTool({"--load", "T", "T.dbf", "T.dat", "T.sql"}, dir_.path()).code, 0);
+  ASSERT_EQ(RunTool({"--load", "T", "B.dbf", "B.dat", "B.sql"}, dir_.path()).code, 0);
+  ASSERT_EQ(RunTool({"--load", "T", "--charset", "UTF8", "T.dbf", "U.dat", "U.sql"}, dir_.path()).code, 0);
+  fs::rename(dir_.path() / "T.dat", dir_.path() / "moved.dat");
+  EXPECT_NE(RunScript(dir_.path() / "T.sql", database).first, 0);  // T is left pending and empty
+  const std::string definition =
+      "SELECT '#' || TRIM(r.RDB$FIELD_NAME) || ' ' || f.RDB$FIELD_TYPE || ' ' || "
+      "COALESCE(f.RDB$FIELD_PRECISION, f.RDB$FIELD_LENGTH) || ',' || f.RDB$FIELD_SCALE || ' ' || "
+      "COALESCE(f.RDB$CHARACTER_SET_ID, '-') FROM RDB$RELATION_FIELDS r JOIN RDB$FIELDS f ON "
+      "f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE WHERE r.RDB$RELATION_NAME = 'T' ORDER BY r.RDB$FIELD_POSITION;\n"
+      "SELECT '%' || COUNT(*) || ' rows' FROM \"T\";\n";
+  const std::string before = Query(definition, database);
+  ASSERT_NE(before.find("%0 rows"), std::string::npos) << before;
+  const std::string tables = Tables(database);  // T and the failed load's staging table
+  ASSERT_EQ(tables, "\nT#\nT_EXT#\n\n");
+  for (const char* script : {"B.sql", "U.sql"}) {
+    SCOPED_TRACE(script);
+    auto [status, out] = RunScript(dir_.path() / script, database);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("dbfext: table T is another load's pending table, nothing changed"), std::string::npos) << out;
+    EXPECT_EQ(Query(definition, database), before);
+    EXPECT_EQ(Tables(database), tables);
+  }
+  fs::rename(dir_.path() / "moved.dat", dir_.path() / "T.dat");
+  auto [status, out] = RunScript(dir_.path() / "T.sql", database);
+  EXPECT_EQ(status, 0) << out;
+  long rows = 0, values = 0;
+  Compare({mine}, database, "NONE", &rows, &values);
+  EXPECT_EQ(rows, static_cast<long>(mine.expected.size()));
+  EXPECT_EQ(Tables(database), "\nT#\n\n");
+}
+
+// Two runs of one script at once: the second run passes its guard (the
+// table is new) and waits at its first COMMIT while the first run loads the
+// whole table; then it goes on. The session holds nothing across a COMMIT but
+// SET AUTODDL OFF, so the script cut there and run in two isql sessions is
+// that interleaving. The rows are loaded once, and the second run stops,
+// naming the table.
+TEST_F(FirebirdLoad, TwoRunsOfOneScriptLoadOnce) {
+  std::mt19937 rng(2727);
+  Load load{"TWICE", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}}, {"NAME", "N"}, {"--load", "TWICE"}, {}};
+  WriteLoadTable(dir_.path(), load, rng, 50);
+  const std::string database = CreateDatabase("twice", "UTF8");
+  ASSERT_EQ(RunTool({"--load", "TWICE", "TWICE.dbf", "TWICE.dat", "TWICE.sql"}, dir_.path()).code, 0);
+  const std::string script = ReadFile(dir_.path() / "TWICE.sql");
+  const std::string autoddl = "SET AUTODDL OFF;\r\n", commit = "COMMIT;\r\n";
+  ASSERT_EQ(script.compare(0, autoddl.size(), autoddl), 0);
+  const size_t cut = script.find(commit) + commit.size();
+  WriteFile(dir_.path() / "guard.sql", script.substr(0, cut));
+  WriteFile(dir_.path() / "rest.sql", autoddl + script.substr(cut));
+
+  auto [guard, guard_out] = RunScript(dir_.path() / "guard.sql", database);  // the second run, to its COMMIT
+  ASSERT_EQ(guard, 0) << guard_out;
+  auto [first, first_out] = RunScript(dir_.path() / "TWICE.sql", database);  // the first run, whole
+  EXPECT_EQ(first, 0) << first_out;
+  auto [second, second_out] = RunScript(dir_.path() / "rest.sql", database);  // the second run goes on
+  EXPECT_NE(second, 0);
+  EXPECT_NE(second_out.find("dbfext: table TWICE was taken by another run, nothing changed"), std::string::npos)
+      << second_out;
+  long rows = 0, values = 0;
+  Compare({load}, database, "UTF8", &rows, &values);
+  EXPECT_EQ(rows, static_cast<long>(load.expected.size()));
+}
+
+// Two runs of one script in their insert transactions at once, as two isql
+// processes (the engine in SuperClassic mode, so that two processes open the
+// database): one holds its insert uncommitted while the other reaches its
+// claim of the table and waits; then the first commits. Whichever claimed
+// first loads the rows, once, and the other stops, naming the table.
+TEST_F(FirebirdLoad, TwoRunsInTheirInsertsAtOnceLoadOnce) {
+  WriteFile(root_ / "firebird.conf",
+            "ExternalFileAccess = Restrict " + dir_.path().string() + "\nServerMode = SuperClassic\n");
+  std::mt19937 rng(2929);
+  Load load{"CONC", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}}, {"NAME", "N"}, {"--load", "CONC"}, {}};
+  WriteLoadTable(dir_.path(), load, rng, 50);
+  const std::string database = CreateDatabase("conc", "UTF8");
+  ASSERT_EQ(RunTool({"--load", "CONC", "CONC.dbf", "CONC.dat", "CONC.sql"}, dir_.path()).code, 0);
+  // The script's steps: guard, staging tables, permanent table, insert, drop.
+  const std::string script = ReadFile(dir_.path() / "CONC.sql");
+  const std::string autoddl = "SET AUTODDL OFF;\r\n", commit = "COMMIT;\r\n";
+  size_t cut = 0;
+  for (int step = 0; step < 3; ++step) cut = script.find(commit, cut) + commit.size();
+  const size_t insert_end = script.find(commit, cut);
+  ASSERT_NE(insert_end, std::string::npos);
+  WriteFile(dir_.path() / "first.sql", script.substr(0, cut));
+  ASSERT_EQ(RunScript(dir_.path() / "first.sql", database).first, 0);
+  WriteFile(dir_.path() / "rest.sql", autoddl + script.substr(cut));
+
+  const fs::path held_out = dir_.path() / "held.out";
+  const std::string command = "FIREBIRD='" + root_.string() + "' FIREBIRD_LOCK='" + (dir_.path() / "lock").string() +
+                              "' '" + isql_ + "' -q -ch DOS866 '" + database + "' > '" + held_out.string() + "' 2>&1";
+  FILE* held = popen(command.c_str(), "w");
+  ASSERT_NE(held, nullptr);
+  const std::string insert = autoddl + script.substr(cut, insert_end - cut);
+  std::fwrite(insert.data(), 1, insert.size(), held);
+  std::fflush(held);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::pair<int, std::string> other;
+  std::thread run([&] { other = RunScript(dir_.path() / "rest.sql", database); });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const std::string end = script.substr(insert_end);
+  std::fwrite(end.data(), 1, end.size(), held);
+  pclose(held);
+  run.join();
+
+  const std::string held_text = ReadFile(held_out);
+  const bool held_loaded = held_text.find("Statement failed") == std::string::npos;
+  const std::string& stopped = held_loaded ? other.second : held_text;
+  EXPECT_EQ(other.first == 0, !held_loaded) << held_text << other.second;
+  EXPECT_NE(stopped.find("dbfext: table CONC was taken by another run, nothing changed"), std::string::npos)
+      << held_text << other.second;
+  long rows = 0, values = 0;
+  Compare({load}, database, "UTF8", &rows, &values);
+  EXPECT_EQ(rows, static_cast<long>(load.expected.size()));
+  EXPECT_EQ(Tables(database), "\nCONC#\n\n");
 }
 
 }  // namespace

@@ -236,6 +236,39 @@ MemoLoad VisualFoxProTable(const std::string& name, uint8_t version, char pictur
   return load;
 }
 
+// A FoxPro 2 table whose memos span many of the load's buffers (31 pieces of
+// 1,024 bytes) and several MiB, at odd sizes: ID N(6), NAME C(10), NOTE (text
+// memo), BIN (binary memo), DAY D(8). The buffers join in pairs and the pairs
+// in pairs: 5 full buffers fill the first and third level, 7 the first
+// three, 8 the fourth, 3 MiB (99) and 5 MiB (165) and 8 MiB (264) levels up
+// to the ninth; a memo of exactly 4 buffers ends with a full one; the next
+// memo of a row, and the next row, start again with empty levels.
+MemoLoad LongMemoTable(const std::string& name, std::mt19937& rng, std::string* table, std::string* memo) {
+  constexpr size_t kMiB = 1 << 20, kBuffer = 31 * 1024;
+  MemoLoad load{name, 0xF5, name + ".fpt", MemoFormat::kFpt, 64, {"ID", "NAME", "DAY"}, {}, {}};
+  load.bytes = {{"NOTE", "BLOB SUB_TYPE TEXT CHARACTER SET WIN1251"}, {"BIN", "BLOB SUB_TYPE BINARY"}};
+  TableBuilder b;
+  b.Version(0xF5).Field("ID", 'N', 6).Field("NAME", 'C', 10).Field("NOTE", 'M', 10).Field("BIN", 'G', 10);
+  b.Field("DAY", 'D', 8);
+  MemoBuilder m(MemoFormat::kFpt, 64);
+  const std::vector<std::pair<size_t, size_t>> sizes = {
+      {3 * kMiB + 17, 5 * kBuffer + 17}, {10, 8 * kMiB + 1}, {7 * kBuffer + 1025, 5 * kMiB + 17},
+      {4 * kBuffer, 8 * kBuffer + 1}};
+  for (size_t r = 1; r <= sizes.size(); ++r) {
+    std::string note = Cp866Text(rng, sizes[r - 1].first);
+    std::string bytes(sizes[r - 1].second, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    b.RawRecord(" " + MemoPointer(r, 6) + "LONG      " + MemoPointer(m.Add(note, kFptText)) +
+                MemoPointer(m.Add(bytes, kFptPicture)) + "20240131");
+    TranslateCp866ToWin1251(reinterpret_cast<uint8_t*>(&note[0]), note.size());
+    load.rows.push_back({std::to_string(r) + "|LONG|2024-01-31|", {Hex(note), Hex(bytes)}});
+  }
+  load.records = static_cast<int>(sizes.size());
+  *table = b.Build();
+  *memo = m.Build();
+  return load;
+}
+
 class FirebirdMemo : public FirebirdLoad {
  protected:
   // Every row of the load's table, compared: the scalar columns as text, the
@@ -377,6 +410,24 @@ TEST_F(FirebirdMemo, LoadsEveryVersionWithItsMemos) {
             << std::endl;
 }
 
+// Memos of many buffers and several MiB, two in a row, loaded and read back
+// byte for byte.
+TEST_F(FirebirdMemo, JoinsMemosOfManyBuffersWhole) {
+  std::mt19937 rng(4242);
+  std::string table, memo;
+  const MemoLoad load = LongMemoTable("LONGMEMO", rng, &table, &memo);
+  WriteFile(dir_.path() / "LONGMEMO.dbf", table);
+  WriteFile(dir_.path() / load.memo_name, memo);
+  const std::string database = CreateDatabase("long-memos", "NONE");
+  RunResult r = RunTool({"--load", load.name, "LONGMEMO.dbf", "LONGMEMO.dat", "LONGMEMO.sql"}, dir_.path());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  Isql(dir_.path() / "LONGMEMO.sql", database);
+  if (HasFatalFailure()) return;
+  long values = 0;
+  CompareMemoLoad(load, database, &values);
+  EXPECT_EQ(values, 12);
+}
+
 // Memos that claim gigabytes in sparse memo files, loaded under an address
 // space of 512 MB: a FoxPro block whose length says 4 GB and a dBASE III
 // text with no end mark in 2.5 GB of zeros are NULL, decided without reading
@@ -422,6 +473,35 @@ TEST_F(FirebirdMemo, HugeMemosBecomeNullInBoundedMemory) {
     EXPECT_NE(out.find("#2|ok|"), std::string::npos) << out;
     EXPECT_NE(out.find("#3|<null>|"), std::string::npos) << out;
   }
+}
+
+// A load with memos that fails (its memo pieces out of step with the data
+// file) leaves both staging tables; a --no-memo load of the same name, which
+// has no pieces table of its own, removes them both, and leaves only the
+// table it loaded.
+TEST_F(FirebirdMemo, NoMemoLoadRemovesThePiecesTableOfAFailedLoad) {
+  std::mt19937 rng(3131);
+  std::string table, memo;
+  const MemoLoad load =
+      DbaseMemoTable("LEFT", 0x83, MemoFormat::kDbt, kDbtBlockSize, false, ".dbt", 0, rng, 20, &table, &memo);
+  WriteFile(dir_.path() / "LEFT.dbf", table);
+  WriteFile(dir_.path() / load.memo_name, memo);
+  const std::string database = CreateDatabase("left", "NONE");
+  RunResult r = RunTool({"--load", "LEFT", "LEFT.dbf", "LEFT.dat", "LEFT.sql"}, dir_.path());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  WriteFile(dir_.path() / "LEFT.dat.memo", "");  // the pieces out of step
+  auto [failed, failed_out] = RunScript(dir_.path() / "LEFT.sql", database);
+  EXPECT_NE(failed, 0);
+  EXPECT_NE(failed_out.find("dbfext: LEFT: memo pieces of record "), std::string::npos) << failed_out;
+  EXPECT_EQ(Tables(database), "\nLEFT#\nLEFT_EXT#\nLEFT_MEM#\n\n");
+
+  r = RunTool({"--load", "LEFT", "--no-memo", "LEFT.dbf", "LEFT.dat", "LEFT.sql"}, dir_.path());
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  auto [status, out] = RunScript(dir_.path() / "LEFT.sql", database);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(Tables(database), "\nLEFT#\n\n");
+  const std::string rows = Query("SELECT '%' || COUNT(*) || '|' || COUNT(\"NOTE\") FROM \"LEFT\";\n", database);
+  EXPECT_NE(rows.find("%" + std::to_string(load.rows.size()) + "|0"), std::string::npos) << rows;
 }
 
 }  // namespace

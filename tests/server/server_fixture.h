@@ -403,6 +403,17 @@ class FirebirdLoad : public Firebird {
     Isql(dir_.path() / (load.name + ".sql"), database);
   }
 
+  // Runs the script `script` against the database as the user runs it;
+  // returns isql's exit status and what it printed, whatever they are.
+  std::pair<int, std::string> RunScript(const fs::path& script, const std::string& database) {
+    const fs::path output = script.string() + ".out";
+    const std::string command = "FIREBIRD='" + root_.string() + "' FIREBIRD_LOCK='" +
+                                (dir_.path() / "lock").string() + "' '" + isql_ + "' -q -b -ch DOS866 -i '" +
+                                script.string() + "' '" + database + "' > '" + output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return {status, ReadFile(output)};
+  }
+
   // Runs `sql` against the database, failing the test on an error.
   std::string Query(const std::string& sql, const std::string& database) {
     WriteFile(dir_.path() / "query.sql", "SET HEADING OFF;\n" + sql);
