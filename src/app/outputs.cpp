@@ -6,13 +6,16 @@
 
 std::unique_ptr<OutputTarget> CreateOutput(const std::string& name, const char* missing_message,
                                            const std::vector<FileId>& inputs,
-                                           const std::vector<const OutputTarget*>& others) {
+                                           const std::vector<const OutputTarget*>& others,
+                                           const std::vector<std::string>& later) {
   if (Trim(name).empty()) throw InOutError(missing_message, name);
   std::unique_ptr<OutputTarget> output = OutputTarget::Open(name);
   for (const FileId& input : inputs)
     if (output->TargetIs(input)) throw Failure(msg::kSameAsTable);
   for (const OutputTarget* other : others)
     if (output->SameTargetAs(*other)) throw Failure(msg::kSameAsData);
+  for (const std::string& other : later)
+    if (output->SameTargetAs(other)) throw Failure(msg::kSameAsData);
   return output;
 }
 

@@ -16,12 +16,14 @@
 
 #include "platform/files.h"
 
-// `others` are the outputs made before (the data file first), which this one
-// must not be.
+// `others` are the outputs made before (the data file first), and `later` the
+// names of outputs the run names but does not make (a script when --strict
+// refuses): this one must be none of them.
 // `inputs` are the files the run reads: the table, and its memo file.
 std::unique_ptr<OutputTarget> CreateOutput(const std::string& name, const char* missing_message,
                                            const std::vector<FileId>& inputs,
-                                           const std::vector<const OutputTarget*>& others = {});
+                                           const std::vector<const OutputTarget*>& others = {},
+                                           const std::vector<std::string>& later = {});
 
 // Gives the outputs their names, all or none.
 void CommitOutputs(const std::vector<OutputTarget*>& outputs, const std::vector<FileId>& inputs);

@@ -65,7 +65,7 @@ class Run {
   Step CheckDataName();
   Step MakeDataOutputs();
   void Convert();
-  Step WriteReport(bool script_made = true);
+  Step WriteReport(const std::vector<std::string>& later = {});
   Step Finish();
   void Commit(std::vector<OutputTarget*> outputs);
 };
@@ -160,17 +160,14 @@ void Run::Convert() {
 }
 
 // The report file, when asked for, says what the run could not carry; it is
-// written even when --strict refuses the run for it. When the script is not
-// made (--strict refuses before it), the report must not take its name either.
-Step Run::WriteReport(bool script_made) {
+// written even when --strict refuses the run for it. `later`: the outputs
+// named but not made, which the report must not be either.
+Step Run::WriteReport(const std::vector<std::string>& later) {
   if (job_.report.empty()) return std::nullopt;
-  auto made = Guarded(job_.report, [&] { return CreateOutput(job_.report, msg::kNoDataName, inputs_, made_); });
+  auto made =
+      Guarded(job_.report, [&] { return CreateOutput(job_.report, msg::kNoDataName, inputs_, made_, later); });
   if (auto* refusal = std::get_if<Refusal>(&made)) return *refusal;
   report_ = std::move(std::get<0>(made));
-  if (!script_made && !Trim(job_.script).empty() && report_->SameTargetAs(job_.script)) {
-    report_.reset();
-    return Refusal{job_.report, msg::kSameAsData};
-  }
   const std::string json = ReportJson(*out_.converted, NameAsUtf8(job_.table));
   report_->WriteAll(json.data(), json.size());
   return std::nullopt;
@@ -186,7 +183,10 @@ void Run::Commit(std::vector<OutputTarget*> outputs) {
 Step Run::Finish() {
   if (job_.strict) {
     if (std::optional<std::string> first = StrictRefusal(*out_.converted)) {
-      if (Step refused = WriteReport(false)) return refused;
+      // The script is not made: the report must not take its name.
+      const std::vector<std::string> script_name =
+          Trim(job_.script).empty() ? std::vector<std::string>{} : std::vector<std::string>{job_.script};
+      if (Step refused = WriteReport(script_name)) return refused;
       if (report_) {
         CommitOutputs({report_.get()}, inputs_);
         out_.written.push_back(report_->Name());

@@ -48,7 +48,7 @@ std::variant<OpenedTable, Refusal> OpenedTable::Open(InputFile& table, Conversio
   // its record image holds room for the text's widest character.
   if (options.layout != Layout::kPacked) {
     const RecordPlan plan(schema, header.RecordLength());
-    if (plan.FieldColumns() == 0) return Refusal{std::nullopt, msg::kNoColumns};
+    if (schema.FieldColumns() == 0) return Refusal{std::nullopt, msg::kNoColumns};
     if (plan.ImageBytes() > kMaxServerRecord) return Refusal{std::nullopt, msg::kRecordTooLong};
   }
   return OpenedTable(std::move(options), header, std::move(schema), std::move(area));

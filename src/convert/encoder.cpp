@@ -282,7 +282,7 @@ void TranslateRecords(uint8_t* records, size_t count, const RecordPlan& plan, Ca
   }
   if (spans.size() == 1 && spans[0].begin == 0 && spans[0].end == length) {
     text.MapInPlace(records, count * length);  // the whole chunk at once
-  } else {
+  } else if (!spans.empty()) {
     for (size_t i = 0; i < count; ++i)
       for (const RecordPlan::Span& span : spans)
         text.MapInPlace(records + i * length + span.begin, span.end - span.begin);

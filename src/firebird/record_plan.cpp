@@ -49,7 +49,6 @@ RecordPlan::RecordPlan(const TableSchema& schema, uint16_t record_length)
       plan.flag = layout == Layout::kLoad ? static_cast<uint16_t>(fields_.size() + 1) : 0;
       plan.length_bit = length_bits[column.field];
       if (layout == Layout::kLoad) plan.null_bit = null_bits[column.field];
-      ++field_columns_;
     } else {
       has_flags_ = true;
     }

@@ -60,8 +60,6 @@ class RecordPlan {
   bool HasFlags() const { return has_flags_; }
   // Aligned layout: the size of the server's record image, null flags included.
   uint64_t ImageBytes() const { return image_bytes_; }
-  // The columns that hold a field (the load layout's flags not counted).
-  size_t FieldColumns() const { return field_columns_; }
   // Visual FoxPro: where the record's _NullFlags bytes are, and how many of
   // them lie inside the record (0: no such column).
   uint32_t NullFlagsOffset() const { return null_flags_offset_; }
@@ -86,7 +84,6 @@ class RecordPlan {
   uint64_t record_bytes_ = 0;
   uint64_t image_bytes_ = 0;
   bool has_flags_ = false;
-  size_t field_columns_ = 0;
   size_t max_field_bytes_ = 0;
   uint32_t null_flags_offset_ = 0;
   uint16_t null_flags_bytes_ = 0;

@@ -55,9 +55,8 @@ class TextTranslator {
   const TextEncoding& Encoding() const { return text_; }
   // The map, or null when bytes are copied.
   const ByteMap* Map() const { return text_.map.get(); }
-  // Whether the map writes some byte as a '?' it was not, and which.
+  // Whether the map writes some byte as a '?' it was not.
   bool Lossy() const { return lossy_any_; }
-  bool LossyByte(uint8_t b) const { return lossy_[b]; }
   // The bytes among n that the map writes as '?'.
   uint64_t CountLossy(const uint8_t* bytes, size_t n) const;
   // Maps n bytes in place, each once (nothing without a map).
