@@ -54,7 +54,8 @@ namespace {
 
 constexpr char kOptionList[] =
     "--aligned, --codepage N, --load NAME, --charset CS, --memo FILE, --no-memo, --threads N, --report FILE, "
-    "--strict, --records-past-count, --help, -h, --version, --.";
+    "--strict, --records-past-count, --into DATABASE, --user NAME, --password TEXT, --create, --replace, --append, "
+    "--quiet, --help, -h, --version, --.";
 constexpr unsigned kMaxThreads = 256;
 
 // The names --codepage takes, or (`charsets`) those --charset takes.
@@ -63,6 +64,15 @@ std::string Names(bool charsets) {
   for (const CodePageInfo* i = CodePagesBegin(); i != CodePagesEnd(); ++i)
     out += std::string(out.empty() ? "" : ", ") + (charsets ? i->charset : i->name);
   return out + ".";
+}
+
+// --into's own rules: the tables are every positional argument.
+template <class Refuse>
+void CheckInto(const CommandLine& cl, const std::vector<std::string>& tables, Refuse refuse) {
+  if (cl.aligned) refuse("--aligned", msg::kIntoNotAligned.ru);
+  if (cl.replace && cl.append) refuse("--append", msg::kReplaceOrAppend.ru);
+  if (tables.empty()) refuse(cl.into, msg::kNoTables.ru);
+  if (!cl.load.empty() && tables.size() > 1) refuse(cl.load, msg::kLoadNamesOne.ru);
 }
 
 }  // namespace
@@ -99,6 +109,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     else if (arg == "--strict") cl.strict = true;
     else if (arg == "--records-past-count") cl.records_past_count = true;
     else if (arg == "--no-memo") cl.no_memo = true;
+    else if (arg == "--create") cl.create = true;
+    else if (arg == "--replace") cl.replace = true;
+    else if (arg == "--append") cl.append = true;
+    else if (arg == "--quiet") cl.quiet = true;
+    else if (value_of("--into", &value)) cl.into = value;
+    else if (value_of("--user", &value)) cl.user = value;
+    else if (value_of("--password", &value)) cl.password = value;
     else if (value_of("--memo", &value)) cl.memo = value;
     else if (value_of("--report", &value)) cl.report = value;
     else if (value_of("--codepage", &value)) {
@@ -124,11 +141,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       positional.push_back(arg);
     }
   }
+  if (!cl.into.empty()) {
+    CheckInto(cl, positional, refuse);
+    cl.tables = positional;
+  } else {
+    for (const auto& [set, name] : {std::pair<bool, const char*>{cl.create, "--create"}, {cl.replace, "--replace"},
+                                    {cl.append, "--append"}, {cl.quiet, "--quiet"}, {!cl.user.empty(), "--user"},
+                                    {!cl.password.empty(), "--password"}})
+      if (set) refuse(name, msg::kIntoOnly.ru);
+  }
   // The packed layout reads 866 and 1251 only; --charset is the load's.
-  const bool server = cl.aligned || !cl.load.empty();
+  const bool server = cl.aligned || !cl.load.empty() || !cl.into.empty();
   if (cl.codepage && !server && cl.codepage != CodePage::k866 && cl.codepage != CodePage::k1251)
     refuse(codepage_arg, msg::kPackedCodepage);
-  if (cl.charset && cl.load.empty()) refuse(charset_arg, msg::kCharsetNeedsLoad);
+  if (cl.charset && cl.load.empty() && cl.into.empty()) refuse(charset_arg, msg::kCharsetNeedsLoad);
   positional.resize(std::max<size_t>(positional.size(), 3));
   cl.table = positional[0];
   cl.data = positional[1];

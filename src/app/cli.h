@@ -32,7 +32,14 @@ struct CommandLine {
   bool records_past_count = false;  // --records-past-count
   std::string memo;      // --memo: the memo file, when not the one beside the table
   bool no_memo = false;  // --no-memo: a load leaves the memos out (NULL)
+  std::string into;      // --into: the database the tables are loaded into
+  std::string user, password;  // --user, --password (else ISC_USER, ISC_PASSWORD)
+  bool create = false;   // --create: a database through a server is created
+  bool replace = false;  // --replace: an existing table's rows are replaced
+  bool append = false;   // --append: rows are added to an existing table
+  bool quiet = false;    // --quiet: no progress line
   std::optional<Refusal> refused;  // the first argument refused, if any
+  std::vector<std::string> tables;  // --into: every positional argument
   std::string table;   // argument 1
   std::string data;    // argument 2
   std::string script;  // argument 3

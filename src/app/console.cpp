@@ -12,6 +12,8 @@ Console& Console::Text(const std::string& utf8) {
   return *this;
 }
 
+Console& Console::Text(const msg::Line& line) { return Text(std::string(line.ru)); }
+
 Console& Console::Bytes(const std::string& raw) {
   line_ += raw;
   return *this;

@@ -9,10 +9,13 @@
 
 #include <string>
 
+#include "base/messages.h"
+
 class Console {
  public:
   explicit Console(int fd);                 // 1: standard output, 2: standard error
   Console& Text(const std::string& utf8);   // one of the tool's own texts
+  Console& Text(const msg::Line& line);     // one of the tool's own lines, in the console's language
   Console& Bytes(const std::string& raw);   // bytes from outside, unchanged
   void EndLine();                           // CR LF, then the line is written out
 

@@ -3,7 +3,13 @@
 #include <new>
 #include <string>
 
+#include <chrono>
+#include <cstdio>
+
 #include "app/cli.h"
+#include "app/into_run.h"
+#include "app/progress.h"
+#include "platform/os.h"
 #include "app/console.h"
 #include "app/outputs.h"
 #include "app/report.h"
@@ -76,6 +82,99 @@ int Print(const TableOutcome& outcome, Console& out, const std::string& program)
   return kExitDone;
 }
 
+IntoJob IntoJobOf(const CommandLine& cl) {
+  IntoJob job;
+  job.database = cl.into;
+  job.user = cl.user;
+  job.password = cl.password;
+  job.create = cl.create;
+  job.replace = cl.replace;
+  job.append = cl.append;
+  job.tables = cl.tables;
+  job.load = cl.load;
+  job.options.layout = Layout::kLoad;
+  job.options.codepage = cl.codepage;
+  job.options.charset = cl.charset;
+  job.options.records_past_count = cl.records_past_count;
+  job.memo = cl.memo;
+  job.no_memo = cl.no_memo;
+  job.strict = cl.strict;
+  return job;
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
+  return text;
+}
+
+// The totals the summary tells.
+struct IntoTotals {
+  uint64_t loaded = 0, failed = 0, skipped = 0, rows = 0;
+};
+
+// A table's line (and its warnings and report on standard error).
+void PrintTable(const IntoTable& t, Console& out, IntoTotals& totals) {
+  if (t.doubt) {
+    Console(2).Bytes(t.table).Text(": ").Text(msg::kGuessStart).Text(InfoOf(t.doubt->better).title)
+        .Text(msg::kGuessMiddle).Text(InfoOf(t.doubt->in_use).title).Text(msg::kGuessOption)
+        .Text(InfoOf(t.doubt->better).name).EndLine();
+  }
+  const std::string& name = t.table.empty() ? t.file : t.table;
+  if (t.result != IntoResult::kLoaded) {
+    ++(t.result == IntoResult::kSkipped ? totals.skipped : totals.failed);
+    out.Text("? ").Bytes(name);
+    if (t.argument && name != t.file) out.Text(" (").Bytes(t.file).Text(")");
+    out.Text(t.result == IntoResult::kSkipped ? msg::kTableSkipped : msg::kTableFailed).Text(t.message).EndLine();
+    return;
+  }
+  ++totals.loaded;
+  totals.rows += t.rows;
+  if (t.memos_left_out) Console(2).Bytes(name).Text(": ").Text(msg::kMemosLeftOut).EndLine();
+  out.Bytes(name).Text(msg::kTableRows).Text(std::to_string(t.rows)).Text(msg::kTableNotCarried)
+      .Text(std::to_string(t.not_carried)).Text(msg::kTableTime).Text(Seconds(t.seconds)).Text(msg::kSeconds)
+      .EndLine();
+  const std::vector<std::string> lines = ReportLines(*t.converted);
+  if (!lines.empty()) {
+    Console err(2);
+    err.Bytes(name).Text(": ").EndLine();
+    for (const std::string& line : lines) err.Text(line).EndLine();
+  }
+}
+
+int RunIntoMode(const CommandLine& cl, Console& out) {
+  const auto start = std::chrono::steady_clock::now();
+  auto table_start = start;
+  ProgressLine progress(IsTerminal(2));
+  IntoTotals totals;
+  IntoCallbacks callbacks;
+  if (!cl.quiet) {
+    callbacks.progress = [&](const std::string& table, uint64_t done, uint64_t total) {
+      if (done == 0 || done == total) table_start = std::chrono::steady_clock::now();
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - table_start).count();
+      progress.Show(table, done, total, seconds);
+    };
+  }
+  callbacks.done = [&](const IntoTable& t) {
+    progress.Done();
+    table_start = std::chrono::steady_clock::now();
+    PrintTable(t, out, totals);
+  };
+  const IntoOutcome outcome = RunInto(IntoJobOf(cl), callbacks);
+  if (outcome.client_missing) {
+    out.Text(msg::kClientMissing).EndLine();
+    return kExitReported;
+  }
+  if (outcome.database_failure) out.Text("? ").Bytes(cl.into).Text(": ").Text(*outcome.database_failure).EndLine();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out.Text(msg::kSummaryLoaded).Text(std::to_string(totals.loaded)).Text(msg::kSummaryFailed)
+      .Text(std::to_string(totals.failed)).Text(msg::kSummarySkipped).Text(std::to_string(totals.skipped))
+      .Text(msg::kSummaryRows).Text(std::to_string(totals.rows)).Text(msg::kSummaryTime).Text(Seconds(seconds))
+      .Text(msg::kSeconds).EndLine();
+  const bool all = !outcome.database_failure && totals.failed == 0 && totals.skipped == 0 && totals.loaded > 0;
+  return all ? kExitDone : kExitReported;
+}
+
 int Run(const CommandLine& cl, const std::string& program, const TableReader& table_reader) {
   // An output that is standard output gets the data alone: every line goes
   // to standard error then.
@@ -87,6 +186,7 @@ int Run(const CommandLine& cl, const std::string& program, const TableReader& ta
     else PrintVersion(out);
     return kExitDone;
   }
+  if (!cl.into.empty()) return RunIntoMode(cl, out);
   return Print(RunTable(JobOf(cl, table_reader)), out, program);
 }
 

@@ -81,4 +81,59 @@ inline constexpr char kFailureStart[] = "Exception ";
 inline constexpr char kFailureModule[] = " in module ";
 inline constexpr char kFailureAddress[] = " at 00000000004012AB.";
 
+// A line in both languages; the console shows one of them.
+struct Line {
+  const char* ru;
+  const char* en;
+};
+
+// --into: loading tables into a database through Firebird's client library.
+inline constexpr Line kClientMissing = {
+    "? Нет клиентской библиотеки Firebird: apt-get install libfbclient2 firebird3.0-server-core (Windows: fbclient.dll рядом с dbfext.exe).",
+    "? Firebird's client library is missing: apt-get install libfbclient2 firebird3.0-server-core (Windows: fbclient.dll beside dbfext.exe)."};
+inline constexpr Line kEngineMissing = {
+    "нет встроенного сервера Firebird: apt-get install firebird3.0-server-core",
+    "Firebird's embedded engine is missing: apt-get install firebird3.0-server-core"};
+inline constexpr Line kIntoOnly = {"Ключ действует только с --into.", "The option works with --into only."};
+inline constexpr Line kIntoNotAligned = {"--into загружает таблицы сам: --aligned к нему не относится.",
+                                         "--into loads the tables itself: --aligned does not go with it."};
+inline constexpr Line kReplaceOrAppend = {"--replace и --append не задаются вместе.",
+                                          "--replace and --append do not go together."};
+inline constexpr Line kLoadNamesOne = {"--load с --into называет одну таблицу, а их несколько.",
+                                       "--load with --into names one table, and there are several."};
+inline constexpr Line kNoTables = {"Нет таблиц: укажите файлы .dbf или папки с ними.",
+                                   "No tables: name .dbf files or folders that hold them."};
+inline constexpr Line kNoDbfInFolder = {"в папке нет файлов .dbf", "the folder holds no .dbf files"};
+inline constexpr Line kBadStemName = {
+    "имя таблицы из имени файла пусто или длиннее 31 байта: его задаст --load ИМЯ",
+    "the table name from the file name is empty or longer than 31 bytes: --load NAME gives one"};
+inline constexpr Line kBadColumnName = {"Имя столбца: не длиннее 31 байта.", "A column name: 31 bytes at most."};
+inline constexpr Line kTableExists = {
+    "таблица уже есть в базе (--replace заменит ее строки, --append добавит к ним)",
+    "the table exists already (--replace replaces its rows, --append adds to them)"};
+inline constexpr Line kColumnsDiffer = {"столбцы таблицы в базе не те, что у файла",
+                                        "the table's columns in the database are not the file's"};
+inline constexpr Line kNeedCreate = {"базы нет: через сервер ее создает --create",
+                                     "there is no such database: through a server --create makes it"};
+inline constexpr Line kValueTooLong = {"значение длиннее своего параметра", "a value is longer than its parameter"};
+inline constexpr Line kNotSynced = {"файл базы не записан на диск", "the database file could not be synced to disk"};
+// After each table: its name, then these with the counts.
+inline constexpr Line kTableRows = {": загружено строк ", ": rows loaded "};
+inline constexpr Line kTableNotCarried = {", значений не перенесено ", ", values not carried "};
+inline constexpr Line kTableTime = {", время ", ", time "};
+inline constexpr Line kSeconds = {" с", " s"};
+inline constexpr Line kTableFailed = {": не загружена: ", ": not loaded: "};
+inline constexpr Line kTableSkipped = {": пропущена: ", ": skipped: "};
+// The progress line: the table, rows, rows a second, the time left.
+inline constexpr Line kProgressRows = {": строк ", ": rows "};
+inline constexpr Line kProgressOf = {" из ", " of "};
+inline constexpr Line kProgressRate = {", строк/с ", ", rows/s "};
+inline constexpr Line kProgressLeft = {", осталось ", ", left "};
+// The summary after the last table.
+inline constexpr Line kSummaryLoaded = {"Итого: таблиц загружено ", "Total: tables loaded "};
+inline constexpr Line kSummaryFailed = {", с ошибкой ", ", failed "};
+inline constexpr Line kSummarySkipped = {", пропущено ", ", skipped "};
+inline constexpr Line kSummaryRows = {"; строк ", "; rows "};
+inline constexpr Line kSummaryTime = {"; время ", "; time "};
+
 }  // namespace msg

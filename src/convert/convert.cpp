@@ -175,6 +175,31 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
 
 }  // namespace
 
+namespace {
+
+// Every record in order on this thread, memos through `memos` when given;
+// returns the records marked deleted (when `count_deleted`).
+uint64_t WriteInOrder(DataArea& area, const RecordPlan& plan, OutputFile& data, bool count_deleted, CarryLog* log,
+                      MemoSink* memos, const Progress& progress) {
+  OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
+  const uint64_t records = area.Records();
+  uint64_t deleted = 0;
+  uint8_t* chunk_records = nullptr;
+  size_t count = 0;
+  uint64_t first = 1;
+  while (area.NextChunk(&chunk_records, &count)) {
+    if (count_deleted) deleted += CountDeleted(chunk_records, count, area.RecordLength());
+    EncodeRecords(chunk_records, count, plan, out, first, log, memos);
+    first += count;
+    if (progress) progress(first - 1, records);
+  }
+  out.Flush();
+  if (memos != nullptr) memos->Flush();
+  return deleted;
+}
+
+}  // namespace
+
 ConvertedTable OpenedTable::WriteData(OutputFile& data, unsigned threads, const MemoFiles* memos,
                                     const Progress& progress) && {
   // The area and its chunk buffer go when this returns or throws.
@@ -195,24 +220,24 @@ ConvertedTable OpenedTable::WriteData(OutputFile& data, unsigned threads, const 
   if (!pieces && threads > 1 && data.Positioned() && plan.RecordBytes() > 0 && records >= kMinParallelChunks * chunk) {
     deleted = WriteInParallel(area, plan, chunk, data, threads, count_deleted, values, progress);
   } else {
-    OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
-    uint8_t* chunk_records = nullptr;
-    size_t count = 0;
-    uint64_t first = 1;
-    while (area.NextChunk(&chunk_records, &count)) {
-      if (count_deleted) deleted += CountDeleted(chunk_records, count, area.RecordLength());
-      EncodeRecords(chunk_records, count, plan, out, first, values, pieces.get());
-      first += count;
-      if (progress) progress(first - 1, records);
-    }
-    out.Flush();
-    if (pieces) {
-      pieces->Flush();
-      log.AddReplaced(pieces->Replaced());
-    }
+    deleted = WriteInOrder(area, plan, data, count_deleted, values, pieces.get(), progress);
+    if (pieces) log.AddReplaced(pieces->Replaced());
   }
   return ConvertedTable(options_, std::move(schema_), records, records - deleted, std::move(log),
                         area.RecordsPastCount(), memo_pieces);
+}
+
+ConvertedTable OpenedTable::WriteRecords(OutputFile& rows, const MemoSinkMaker& make_memos,
+                                         const Progress& progress) && {
+  DataArea area = std::move(area_);
+  const RecordPlan plan(schema_, area.RecordLength());
+  CarryLog log(options_.log_every_value);
+  std::unique_ptr<MemoSink> memos = make_memos ? make_memos(header_.Version(), plan.Translator()) : nullptr;
+  const uint64_t deleted = WriteInOrder(area, plan, rows, true, &log, memos.get(), progress);
+  if (memos) log.AddReplaced(memos->Replaced());
+  const uint64_t records = area.Records();
+  return ConvertedTable(options_, std::move(schema_), records, records - deleted, std::move(log),
+                        area.RecordsPastCount(), false);
 }
 
 std::string ConvertedTable::Script(const std::string& data_name) const {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -75,6 +76,11 @@ class OpenedTable {
   // With `memos`, a load's memos too. `progress`, when given, hears of each chunk.
   ConvertedTable WriteData(OutputFile& data, unsigned threads = 1, const MemoFiles* memos = nullptr,
                            const Progress& progress = nullptr) &&;
+  // A load's records, whole and in order, into `rows` on this thread (a
+  // direct load's inserter), its memos through the sink `make_memos` makes
+  // (none: every memo NULL).
+  using MemoSinkMaker = std::function<std::unique_ptr<MemoSink>(uint8_t version, const TextTranslator& text)>;
+  ConvertedTable WriteRecords(OutputFile& rows, const MemoSinkMaker& make_memos, const Progress& progress) &&;
 
  private:
   OpenedTable(ConversionOptions options, const DbfHeader& header, TableSchema schema, DataArea area)

@@ -36,6 +36,10 @@ class MemoSink {
   // text, to translate like the record's text. kMemo sets *length.
   virtual MemoValue Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
                          uint32_t* length) = 0;
+  // Writes out what the sink holds back, once the last record is encoded.
+  virtual void Flush() {}
+  // Characters of text memos written as '?'.
+  virtual uint64_t Replaced() const { return 0; }
 };
 
 // Encodes `count` records that follow each other (deletion flag first, the

@@ -7,11 +7,10 @@
 #include "base/coding.h"
 #include "firebird/memo_pieces.h"
 
-PiecesWriter::PiecesWriter(const MemoFiles& files, uint8_t version, const TextTranslator& text)
-    : memo_(files.memo, files.format, version, INT32_MAX), out_(files.pieces), text_(text) {}
+MemoReader::MemoReader(InputFile& memo, MemoFormat format, uint8_t version, const TextTranslator& text)
+    : memo_(memo, format, version, INT32_MAX), text_(text) {}
 
-MemoValue PiecesWriter::Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
-                             uint32_t* length) {
+MemoValue MemoReader::Read(bool text, const uint8_t* pointer, size_t width, const std::string** bytes) {
   uint64_t block = 0;
   const MemoResult at = MemoBlockOf(pointer, width, &block);
   if (at == MemoResult::kNone) return MemoValue::kNull;
@@ -24,18 +23,29 @@ MemoValue PiecesWriter::Memo(uint64_t record, uint16_t column, bool text, const 
   // bytes that are no character of a single-byte page, or that a load's
   // character set lacks, from the server, and the repair broken multi-byte
   // text.
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(&bytes_[0]);
-  if (text) replaced_ += text_.Translate(bytes, bytes_.size());
-  for (size_t done = 0; done < bytes_.size(); done += kMemoPieceBytes) {
-    const size_t n = std::min<size_t>(kMemoPieceBytes, bytes_.size() - done);
+  if (text) replaced_ += text_.Translate(reinterpret_cast<uint8_t*>(&bytes_[0]), bytes_.size());
+  *bytes = &bytes_;
+  return MemoValue::kMemo;
+}
+
+PiecesWriter::PiecesWriter(const MemoFiles& files, uint8_t version, const TextTranslator& text)
+    : reader_(files.memo, files.format, version, text), out_(files.pieces) {}
+
+MemoValue PiecesWriter::Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
+                             uint32_t* length) {
+  const std::string* bytes = nullptr;
+  const MemoValue value = reader_.Read(text, pointer, width, &bytes);
+  if (value != MemoValue::kMemo) return value;
+  for (size_t done = 0; done < bytes->size(); done += kMemoPieceBytes) {
+    const size_t n = std::min<size_t>(kMemoPieceBytes, bytes->size() - done);
     uint8_t* p = out_.Reserve(kPieceRecordBytes);
     PutU64(p + kPieceRecordAt, record);
     PutU16(p + kPieceColumnAt, column);
     PutU16(p + kPieceLengthAt, static_cast<uint16_t>(n));
-    std::memcpy(p + kPieceBytesAt, bytes_.data() + done, n);
+    std::memcpy(p + kPieceBytesAt, bytes->data() + done, n);
     std::memset(p + kPieceBytesAt + n, 0, kMemoPieceBytes - n);
     out_.Commit(p + kPieceRecordBytes);
   }
-  *length = static_cast<uint32_t>(bytes_.size());
+  *length = static_cast<uint32_t>(bytes->size());
   return MemoValue::kMemo;
 }

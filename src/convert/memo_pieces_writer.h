@@ -26,20 +26,34 @@ struct MemoFiles {
   OutputFile& pieces;
 };
 
+// One memo at a time, read whole and (text) translated: what the pieces
+// writer and a direct load's BLOBs both carry.
+class MemoReader {
+ public:
+  MemoReader(InputFile& memo, MemoFormat format, uint8_t version, const TextTranslator& text);
+  // The memo a field's bytes name: kMemo with its bytes in *bytes (valid
+  // until the next call), or kNull, or kDamaged.
+  MemoValue Read(bool text, const uint8_t* pointer, size_t width, const std::string** bytes);
+  // Characters of text memos written as '?'.
+  uint64_t Replaced() const { return replaced_; }
+
+ private:
+  MemoFile memo_;
+  const TextTranslator& text_;
+  std::string bytes_;
+  uint64_t replaced_ = 0;
+};
+
 class PiecesWriter : public MemoSink {
  public:
   PiecesWriter(const MemoFiles& files, uint8_t version, const TextTranslator& text);
 
   MemoValue Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
                  uint32_t* length) override;
-  void Flush() { out_.Flush(); }
-  // Characters of text memos written as '?'.
-  uint64_t Replaced() const { return replaced_; }
+  void Flush() override { out_.Flush(); }
+  uint64_t Replaced() const override { return reader_.Replaced(); }
 
  private:
-  MemoFile memo_;
+  MemoReader reader_;
   OutBuffer out_;
-  const TextTranslator& text_;
-  std::string bytes_;
-  uint64_t replaced_ = 0;
 };

@@ -6,28 +6,29 @@ namespace {
 
 using K = ColumnKind;
 using L = LoadValue;
+using M = MessageType;
 constexpr uint8_t kTimestampTextBytes = kLengthWord + kTimestampTextSize;
 
 // One row a kind, in the order of ColumnKind. A number sits at a multiple of
 // its size (a TIMESTAMP, two 32-bit halves, at 8 like the 64-bit numbers),
 // text at its length word's 2, the flag bytes anywhere.
 constexpr KindTraits kTraits[] = {
-    {K::kNone, 0, 1, "", "", nullptr, L::kNotLoaded},
-    {K::kVarChar, 0, 2, "VarChar({n}){cs}", "VARCHAR({n}){cs}", nullptr, L::kText},
-    {K::kInt16, 2, 2, "Numeric({w},{d})", "NUMERIC({w},{d})", nullptr, L::kNullIfEmpty},
-    {K::kInt32, 4, 4, "Numeric({w},{d})", "NUMERIC({w},{d})", nullptr, L::kNullIfEmpty},
-    {K::kInt64, 8, 8, "Numeric({w},{d})", "NUMERIC({w},{d})", nullptr, L::kNullIfEmpty},
-    {K::kInteger, 4, 4, "INTEGER", "INTEGER", nullptr, L::kAsIs},
-    {K::kBigInt, 8, 8, "BIGINT", "BIGINT", nullptr, L::kAsIs},
-    {K::kCurrency, 8, 8, "NUMERIC(18,4)", "NUMERIC(18,4)", nullptr, L::kAsIs},
-    {K::kDouble, 8, 8, "DOUBLE PRECISION", "DOUBLE PRECISION", nullptr, L::kNullIfEmpty},
-    {K::kTimestamp, kTimestampTextBytes, 2, "VarChar({n}){cs}", "VarChar({n}){cs}", nullptr, L::kNullIfEmpty},
-    {K::kDoubleText, 8, 8, "DOUBLE PRECISION", "DOUBLE PRECISION", nullptr, L::kNullIfEmpty},
-    {K::kDate, 4, 4, "DATE", "DATE", nullptr, L::kNullIfEmpty},
-    {K::kBoolean, 2, 2, "SMALLINT", "BOOLEAN", nullptr, L::kBoolean},
-    {K::kTimestampBinary, 8, 8, "TIMESTAMP", "TIMESTAMP", nullptr, L::kNullIfEmpty},
-    {K::kMemoLength, 4, 4, "INTEGER", "BLOB SUB_TYPE TEXT{cs}", "BLOB SUB_TYPE BINARY", L::kMemo},
-    {K::kFlags, 0, 1, "CHAR({n}) CHARACTER SET OCTETS", "", nullptr, L::kNotLoaded},
+    {K::kNone, 0, 1, "", "", nullptr, L::kNotLoaded, M::kNone, 0},
+    {K::kVarChar, 0, 2, "VarChar({n}){cs}", "VARCHAR({n}){cs}", nullptr, L::kText, M::kVarying, 0},
+    {K::kInt16, 2, 2, "Numeric({w},{d})", "NUMERIC({w},{d})", nullptr, L::kNullIfEmpty, M::kShort, kScaleOfField},
+    {K::kInt32, 4, 4, "Numeric({w},{d})", "NUMERIC({w},{d})", nullptr, L::kNullIfEmpty, M::kLong, kScaleOfField},
+    {K::kInt64, 8, 8, "Numeric({w},{d})", "NUMERIC({w},{d})", nullptr, L::kNullIfEmpty, M::kInt64, kScaleOfField},
+    {K::kInteger, 4, 4, "INTEGER", "INTEGER", nullptr, L::kAsIs, M::kLong, 0},
+    {K::kBigInt, 8, 8, "BIGINT", "BIGINT", nullptr, L::kAsIs, M::kInt64, 0},
+    {K::kCurrency, 8, 8, "NUMERIC(18,4)", "NUMERIC(18,4)", nullptr, L::kAsIs, M::kInt64, -4},
+    {K::kDouble, 8, 8, "DOUBLE PRECISION", "DOUBLE PRECISION", nullptr, L::kNullIfEmpty, M::kDouble, 0},
+    {K::kTimestamp, kTimestampTextBytes, 2, "VarChar({n}){cs}", "VarChar({n}){cs}", nullptr, L::kNullIfEmpty, M::kVarying, 0},
+    {K::kDoubleText, 8, 8, "DOUBLE PRECISION", "DOUBLE PRECISION", nullptr, L::kNullIfEmpty, M::kDouble, 0},
+    {K::kDate, 4, 4, "DATE", "DATE", nullptr, L::kNullIfEmpty, M::kDate, 0},
+    {K::kBoolean, 2, 2, "SMALLINT", "BOOLEAN", nullptr, L::kBoolean, M::kBoolean, 0},
+    {K::kTimestampBinary, 8, 8, "TIMESTAMP", "TIMESTAMP", nullptr, L::kNullIfEmpty, M::kTimestamp, 0},
+    {K::kMemoLength, 4, 4, "INTEGER", "BLOB SUB_TYPE TEXT{cs}", "BLOB SUB_TYPE BINARY", L::kMemo, M::kBlob, 0},
+    {K::kFlags, 0, 1, "CHAR({n}) CHARACTER SET OCTETS", "", nullptr, L::kNotLoaded, M::kNone, 0},
 };
 
 constexpr bool InKindOrder() {

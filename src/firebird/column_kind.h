@@ -46,6 +46,23 @@ struct ColumnType {
   uint8_t per_char = 1;  // kVarChar text: the bytes of a character at most in its character set
 };
 
+// A value's type in the client library's messages: the API's SQL_* codes
+// (client.cpp checks them against the library's header).
+enum class MessageType : uint16_t {
+  kNone = 0,
+  kVarying = 448,
+  kShort = 500,
+  kLong = 496,
+  kInt64 = 580,
+  kDouble = 480,
+  kDate = 570,
+  kTimestamp = 510,
+  kBlob = 520,
+  kBoolean = 32764,
+};
+// A message value's scale: the field's decimals, negated.
+constexpr int8_t kScaleOfField = 1;
+
 // How the INSERT of a load takes a column's value from the staging table.
 enum class LoadValue : uint8_t {
   kAsIs,         // the staged value itself: binary numbers are the server's already
@@ -66,6 +83,8 @@ struct KindTraits {
   const char* permanent;         // its type in a load's permanent table...
   const char* permanent_binary;  // ...when it holds binary bytes (null: the same)
   LoadValue load;
+  MessageType message;           // its type as a parameter of a direct load (kNone: not sent)
+  int8_t scale;                  // the parameter's scale, or kScaleOfField
 };
 const KindTraits& TraitsOf(ColumnKind kind);
 

@@ -56,6 +56,9 @@ OsHandle StandardHandle(int fd);
 // Whether the console behind fd shows UTF-8 (a terminal in a UTF-8 locale, or
 // a Windows console set to code page 65001) rather than code page 866.
 bool ConsoleWantsUtf8(int fd);
+// Whether fd is a terminal (a console window on Windows), where a line can
+// be redrawn in place.
+bool IsTerminal(int fd);
 
 // The permission bits a new file does not get (the umask), as SetUpProcess
 // found it; 0 on Windows.

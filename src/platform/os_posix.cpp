@@ -80,6 +80,8 @@ OsHandle StandardHandle(int fd) { return fd; }
 
 bool ConsoleWantsUtf8(int fd) { return locale_is_utf8 && isatty(fd); }
 
+bool IsTerminal(int fd) { return isatty(fd) != 0; }
+
 unsigned CreationMask() { return creation_mask; }
 
 std::string NameAsUtf8(const std::string& name) { return name; }

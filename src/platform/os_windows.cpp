@@ -57,6 +57,11 @@ OsHandle StandardHandle(int fd) { return GetStdHandle(fd == 2 ? STD_ERROR_HANDLE
 
 // A console set to UTF-8 gets UTF-8; any other console, file or pipe gets
 // code page 866, the way a Russian console shows it.
+bool IsTerminal(int fd) {
+  DWORD mode;
+  return GetConsoleMode(StandardHandle(fd), &mode) != 0;
+}
+
 bool ConsoleWantsUtf8(int fd) {
   DWORD mode;
   return GetConsoleMode(StandardHandle(fd), &mode) && GetConsoleOutputCP() == CP_UTF8;

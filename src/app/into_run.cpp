@@ -1,0 +1,301 @@
+#include "app/into_run.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <variant>
+
+#include "app/report.h"
+#include "base/messages.h"
+#include "convert/direct_load.h"
+#include "dbf/memo_file.h"
+#include "firebird/client.h"
+#include "firebird/layout.h"
+#include "firebird/statements.h"
+#include "platform/library.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "text/codepage_guess.h"
+#include "text/utf8.h"
+
+namespace {
+
+constexpr size_t kTextSample = size_t{64} << 10;
+
+// A database reached through a server: a protocol's URL, or host:path and
+// host/port:path (not a Windows drive, C:\path or C:/path).
+bool ThroughServer(const std::string& database) {
+  if (database.find("://") != std::string::npos) return true;
+  const size_t colon = database.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const bool drive = colon == 1 && database.size() > 2 && (database[2] == '\\' || database[2] == '/');
+  return !drive;
+}
+
+// The table's name: --load's, or the file's stem with its Latin letters in
+// capitals, as the server stores an unquoted name; other letters (Cyrillic)
+// stay as they are, a quoted name holds them. Empty when no name fits.
+std::string TableNameOf(const std::string& file, const std::string& load) {
+  if (!load.empty()) return load;
+  std::string stem = NameAsUtf8(LastName(file));
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos) stem.resize(dot);
+  for (char& c : stem)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (stem.empty() || stem.size() > kMaxServerName || stem.find('\0') != std::string::npos) return "";
+  return stem;
+}
+
+std::string EnvOr(const std::string& given, const char* name) {
+  if (!given.empty()) return given;
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One table's load, step by step; a step's refusal ends it.
+class TableLoad {
+ public:
+  TableLoad(const IntoJob& job, Attachment& attachment, const IntoCallbacks& callbacks, IntoTable& out)
+      : job_(job), attachment_(attachment), callbacks_(callbacks), out_(out) {}
+
+  void Go() {
+    if (!Open() || !OpenMemo() || !Prepare()) return;
+    try {
+      Load();
+      out_.result = IntoResult::kLoaded;
+    } catch (...) {
+      // The rows rolled back with their transaction; a table this run made goes too.
+      if (created_) DropTable();
+      throw;
+    }
+  }
+
+ private:
+  const IntoJob& job_;
+  Attachment& attachment_;
+  const IntoCallbacks& callbacks_;
+  IntoTable& out_;
+  std::unique_ptr<ReadOnlyFile> table_, memo_;
+  ReadOnlyFile::Stamp stamp_, memo_stamp_;
+  std::optional<OpenedTable> opened_;
+  std::string memo_name_;
+  bool created_ = false;
+
+  bool Refuse(const std::string& message, bool argument = true) {
+    out_.message = message;
+    out_.argument = argument;
+    return false;
+  }
+  bool Open();
+  bool OpenMemo();
+  bool Prepare();
+  void Load();
+  void DropTable();
+};
+
+bool TableLoad::Open() {
+  try {
+    table_ = ReadOnlyFile::Open(out_.file);
+  } catch (const Failure& e) {
+    return Refuse(e.Message());
+  }
+  stamp_ = table_->CurrentStamp();
+  ConversionOptions options = job_.options;
+  options.load_table = out_.table;
+  auto read = OpenedTable::Open(*table_, options);
+  if (auto* refusal = std::get_if<Refusal>(&read)) return Refuse(refusal->message);
+  opened_.emplace(std::get<OpenedTable>(std::move(read)));
+  const CodePage text = opened_->TextCodePage();
+  if (options.charset && !CanHold(*options.charset, text)) return Refuse(msg::kCharsetCannotHold);
+  if (std::optional<CodePage> better = BetterCodePage(opened_->TextSample(kTextSample), text))
+    out_.doubt = CodePageDoubt{*better, text};
+  return true;
+}
+
+// The memo file: the one named, or the one beside the table; without one,
+// only --no-memo goes on.
+bool TableLoad::OpenMemo() {
+  out_.memos_left_out = opened_->ReadsMemos() && job_.no_memo;
+  if (!opened_->ReadsMemos() || job_.no_memo) return true;
+  memo_name_ = job_.memo;
+  if (memo_name_.empty()) {
+    const std::optional<std::string> found = FindMemoFile(out_.file, opened_->Version());
+    if (!found) return Refuse(msg::kNoMemoFile);
+    memo_name_ = *found;
+  }
+  try {
+    memo_ = ReadOnlyFile::Open(memo_name_);
+  } catch (const Failure& e) {
+    return Refuse(e.Message());
+  }
+  memo_stamp_ = memo_->CurrentStamp();
+  return true;
+}
+
+// The permanent table: made and committed when it does not exist; when it
+// does, taken only by --replace or --append and only with the file's columns.
+bool TableLoad::Prepare() {
+  const TableSchema& schema = opened_->Schema();
+  Transaction transaction(attachment_);
+  const bool exists = transaction.QueryNumber(TableExistsSql(out_.table)) > 0;
+  if (exists && !job_.replace && !job_.append) {
+    out_.result = IntoResult::kSkipped;
+    return Refuse(msg::kTableExists.ru, false);
+  }
+  if (exists) {
+    const bool same = transaction.QueryNumber(ColumnCountSql(out_.table)) ==
+                          static_cast<int64_t>(schema.FieldColumns()) &&
+                      transaction.Describe(ExistingColumnsSql(schema, out_.table)) ==
+                          transaction.Describe(SchemaColumnsSql(schema));
+    if (!same) return Refuse(msg::kColumnsDiffer.ru, false);
+  } else {
+    transaction.Execute(CreateTableSql(schema, out_.table));
+  }
+  transaction.Commit();
+  created_ = !exists;
+  return true;
+}
+
+void TableLoad::Load() {
+  const TableSchema& schema = opened_->Schema();
+  const RecordPlan plan(schema, opened_->RecordLength());
+  Transaction transaction(attachment_);
+  if (job_.replace) transaction.Execute(DeleteRowsSql(out_.table));
+  const auto charset = static_cast<unsigned>(transaction.QueryNumber(CharsetIdSql(InfoOf(schema.Text().staging).charset)));
+  PreparedStatement insert(transaction, InsertSql(schema, out_.table), InsertParams(schema, charset));
+  BlobIds blobs;
+  RowInserter rows(insert, plan, blobs);
+  OpenedTable::MemoSinkMaker make_memos;
+  if (memo_) {
+    const MemoFormat format = FormatOf(memo_name_, opened_->Version());
+    make_memos = [&](uint8_t version, const TextTranslator& text) -> std::unique_ptr<MemoSink> {
+      return std::make_unique<BlobSink>(transaction, *memo_, format, version, text, blobs);
+    };
+  }
+  const std::string& name = out_.table;
+  Progress progress;
+  if (callbacks_.progress) progress = [&](uint64_t done, uint64_t total) { callbacks_.progress(name, done, total); };
+  ConvertedTable converted = std::move(*opened_).WriteRecords(rows, make_memos, progress);
+  opened_.reset();
+  // The table must be as it was when the run opened it, its memos too.
+  if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::kTableChanged);
+  if (memo_ && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::kTableChanged);
+  if (job_.strict)
+    if (std::optional<std::string> first = StrictRefusal(converted)) throw Failure(*first);
+  out_.rows = rows.Rows();
+  for (const auto& count : converted.NotRead().Counts()) out_.not_carried += count.second;
+  out_.converted.emplace(std::move(converted));
+  transaction.Commit();
+}
+
+void TableLoad::DropTable() {
+  try {
+    Transaction transaction(attachment_);
+    transaction.Execute(DropTableSql(out_.table));
+    transaction.Commit();
+  } catch (const Failure&) {
+    // The load's own failure is the one to tell.
+  }
+}
+
+IntoTable LoadTable(const IntoJob& job, Attachment& attachment, const IntoCallbacks& callbacks,
+                    const std::string& file) {
+  const auto start = std::chrono::steady_clock::now();
+  IntoTable out;
+  out.file = file;
+  out.table = TableNameOf(file, job.load);
+  if (out.table.empty()) {
+    out.message = msg::kBadStemName.ru;
+    out.argument = true;
+    return out;
+  }
+  try {
+    TableLoad(job, attachment, callbacks, out).Go();
+  } catch (const Failure& e) {
+    out.result = IntoResult::kFailed;
+    out.message = e.Message();
+  } catch (const std::bad_alloc&) {
+    out.result = IntoResult::kFailed;
+    out.message = msg::kOutOfMemory;
+  }
+  out.seconds = SecondsSince(start);
+  return out;
+}
+
+// Each argument's tables: a folder's .dbf files, or the file itself.
+void LoadArguments(const IntoJob& job, Attachment& attachment, const IntoCallbacks& callbacks) {
+  for (const std::string& argument : job.tables) {
+    if (!IsFolder(argument)) {
+      callbacks.done(LoadTable(job, attachment, callbacks, argument));
+      continue;
+    }
+    const std::vector<std::string> files = TablesInFolder(argument);
+    if (files.empty()) {
+      IntoTable none;
+      none.file = argument;
+      none.result = IntoResult::kSkipped;
+      none.message = msg::kNoDbfInFolder.ru;
+      none.argument = true;
+      callbacks.done(none);
+    }
+    for (const std::string& file : files) {
+      if (!job.load.empty() && files.size() > 1) {
+        IntoTable several;
+        several.file = file;
+        several.message = msg::kLoadNamesOne.ru;
+        callbacks.done(several);
+        continue;
+      }
+      callbacks.done(LoadTable(job, attachment, callbacks, file));
+    }
+  }
+}
+
+std::string DatabaseMessage(const ServerError& e, bool server) {
+  if (!server && e.EngineMissing()) return e.Message() + "; " + msg::kEngineMissing.ru;
+  return e.Message();
+}
+
+}  // namespace
+
+IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
+  IntoOutcome outcome;
+  std::string missing;
+  std::unique_ptr<Client> client = Client::Load(&missing);
+  if (!client) {
+    outcome.client_missing = true;
+    return outcome;
+  }
+  const bool server = ThroughServer(job.database);
+  FileId existing;
+  AttachOptions options;
+  options.user = EnvOr(job.user, "ISC_USER");
+  options.password = EnvOr(job.password, "ISC_PASSWORD");
+  options.create = server ? job.create : !LookupFile(job.database, &existing);
+  // A database the tool makes itself loads with forced writes off and a
+  // large cache; both are set back, and the file synced, at the end.
+  options.fast_load = options.create && !server;
+  if (!server) PrepareEmbeddedLock();
+  try {
+    {
+      Attachment attachment(*client, job.database, options);
+      LoadArguments(job, attachment, callbacks);
+      attachment.Detach();
+    }
+    if (options.fast_load) {
+      AttachOptions restore = options;
+      restore.create = restore.fast_load = false;
+      restore.restore = true;
+      Attachment(*client, job.database, restore).Detach();
+      if (!SyncFileToDisk(job.database)) outcome.database_failure = msg::kNotSynced.ru;
+    }
+  } catch (const ServerError& e) {
+    outcome.database_failure = DatabaseMessage(e, server);
+  }
+  return outcome;
+}

@@ -1,0 +1,70 @@
+// --into: tables loaded into a database through Firebird's client library,
+// one after the other, each all or nothing. It prints nothing: it tells the
+// caller of each table's progress and outcome as they come.
+//
+// Contract:
+// - Each TABLE argument is a .dbf file or a folder (its .dbf files in any
+//   letter case, by name). A table's name is --load's, or the file's stem
+//   with its Latin letters in capitals.
+// - A database named by a plain path is opened by the embedded engine and,
+//   when the file does not exist, created (UTF8, pages of 16 KB) and loaded
+//   with forced writes off and a large page cache, both set back and the file
+//   synced before the run ends. A server's database (host:path,
+//   host/port:path, inet://...) is created only with --create.
+// - A table that does not exist is created and committed, then its rows go
+//   in one transaction; on any failure the rows roll back and the table this
+//   run created is dropped. A table that exists is skipped unless --replace
+//   (its rows deleted and the new ones inserted in one transaction) or
+//   --append; either needs the columns to match the file's.
+// - One table's failure does not stop the others.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/table_run.h"
+
+struct IntoJob {
+  std::string database, user, password;
+  bool create = false, replace = false, append = false;
+  std::vector<std::string> tables;  // as given: files and folders
+  std::string load;                 // the one table's name, when given
+  ConversionOptions options;        // the load layout's
+  std::string memo;
+  bool no_memo = false;
+  bool strict = false;
+};
+
+enum class IntoResult { kLoaded, kFailed, kSkipped };
+
+struct IntoTable {
+  std::string file;   // as found
+  std::string table;  // its name in the database (UTF-8), when known
+  IntoResult result = IntoResult::kFailed;
+  std::string message;  // why it failed or was skipped: the tool's line or the server's text
+  bool argument = false;  // the message is about the file (a refusal of it)
+  uint64_t rows = 0;
+  uint64_t not_carried = 0;  // values not carried, characters written as '?' not counted
+  double seconds = 0;
+  std::optional<CodePageDoubt> doubt;
+  bool memos_left_out = false;
+  std::optional<ConvertedTable> converted;
+};
+
+struct IntoCallbacks {
+  std::function<void(const std::string& table, uint64_t done, uint64_t total)> progress;
+  std::function<void(const IntoTable&)> done;
+};
+
+// The run's outcome: the client library missing (nothing tried), or a failure
+// of the database as a whole (it could not be opened or synced), after the
+// tables' outcomes went to `done`.
+struct IntoOutcome {
+  bool client_missing = false;
+  std::optional<std::string> database_failure;
+};
+
+IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks);

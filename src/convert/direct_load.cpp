@@ -1,0 +1,93 @@
+#include "convert/direct_load.h"
+
+#include <cstring>
+
+#include "base/coding.h"
+#include "base/failure.h"
+#include "base/messages.h"
+
+RowInserter::RowInserter(PreparedStatement& insert, const RecordPlan& plan, BlobIds& blobs)
+    : insert_(insert), plan_(plan), blobs_(blobs), message_(insert.Layout().length) {
+  uint32_t pos = 0;
+  for (const FieldPlan& f : plan_.Fields()) {
+    pos += f.gap;
+    if (f.kind == ColumnKind::kFlags) flags_at_ = pos;
+    else at_.push_back(pos);
+    pos += f.out_bytes - f.gap;
+  }
+  partial_.reserve(static_cast<size_t>(plan_.RecordBytes()));
+}
+
+void RowInserter::WriteAll(const void* buf, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(buf);
+  const size_t record = static_cast<size_t>(plan_.RecordBytes());
+  if (!partial_.empty()) {
+    const size_t take = std::min(n, record - partial_.size());
+    partial_.insert(partial_.end(), p, p + take);
+    p += take;
+    n -= take;
+    if (partial_.size() < record) return;
+    Send(partial_.data());
+    partial_.clear();
+  }
+  for (; n >= record; p += record, n -= record) Send(p);
+  partial_.assign(p, p + n);
+}
+
+void RowInserter::Send(const uint8_t* record) {
+  const uint8_t* flags = record + flags_at_;
+  if (flags[0] == kFlagSet) return;  // deleted
+  const MessageLayout& layout = insert_.Layout();
+  uint8_t* msg = message_.data();
+  size_t i = 0;
+  for (const FieldPlan& f : plan_.Fields()) {
+    if (f.kind == ColumnKind::kFlags) continue;
+    const uint8_t* value = record + at_[i];
+    uint8_t* out = msg + layout.offsets[i];
+    const bool null = flags[f.flag] == kFlagSet;
+    const int16_t indicator = null ? -1 : 0;
+    std::memcpy(msg + layout.null_offsets[i], &indicator, sizeof indicator);
+    const unsigned room = layout.lengths[i];
+    if (!null) {
+      switch (f.kind) {
+        case ColumnKind::kVarChar: {
+          uint16_t length = GetU16(value);
+          if (length > f.text_size) throw Failure(msg::kValueTooLong.ru);
+          while (length > 0 && value[kLengthWord + length - 1] == ' ') --length;
+          if (length > room) throw Failure(msg::kValueTooLong.ru);
+          std::memcpy(out, &length, sizeof length);
+          std::memcpy(out + kLengthWord, value + kLengthWord, length);
+          break;
+        }
+        case ColumnKind::kBoolean: *out = GetU16(value) != 0 ? 1 : 0; break;
+        case ColumnKind::kMemoLength:
+          if (blobs_.empty()) throw Failure(msg::kValueTooLong.ru);
+          std::memcpy(out, blobs_.front().data(), 8);
+          blobs_.pop_front();
+          break;
+        default: {
+          const uint32_t bytes = TraitsOf(f.kind).bytes;
+          if (bytes > room) throw Failure(msg::kValueTooLong.ru);
+          std::memcpy(out, value, bytes);
+        }
+      }
+    }
+    ++i;
+  }
+  insert_.Execute(msg);
+  ++rows_;
+}
+
+MemoValue BlobSink::Memo(uint64_t, uint16_t, bool text, const uint8_t* pointer, size_t width, uint32_t* length) {
+  const std::string* bytes = nullptr;
+  const MemoValue value = reader_.Read(text, pointer, width, &bytes);
+  if (value != MemoValue::kMemo) return value;
+  BlobWriter blob(transaction_);
+  blob.Write(bytes->data(), bytes->size());
+  blob.Close();
+  std::array<uint8_t, 8> id;
+  std::memcpy(id.data(), blob.Id(), 8);
+  blobs_.push_back(id);
+  *length = static_cast<uint32_t>(bytes->size());
+  return MemoValue::kMemo;
+}

@@ -1,0 +1,62 @@
+// A direct load's rows and memos: the load layout's records, as the encoder
+// writes them, sent to the server through one prepared INSERT a row, and the
+// memos written as BLOBs in the load's transaction.
+//
+// Contract:
+// - RowInserter takes the records whole or cut anywhere (WriteAll); a record
+//   whose flag byte 0 is set (deleted) sends nothing.
+// - Each value is NULL where its flag byte is set; text goes without its
+//   trailing blanks; a logical as BOOLEAN; a memo as the next BLOB the
+//   BlobSink wrote, the BLOBs being written in record and column order
+//   before their records arrive.
+// - Every value's length is checked against its parameter's before it is
+//   copied: one that does not fit is a failure, never a write over the next
+//   value.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "convert/encoder.h"
+#include "convert/memo_pieces_writer.h"
+#include "firebird/client.h"
+#include "firebird/record_plan.h"
+
+// The ids of BLOBs written and not yet sent, oldest first.
+using BlobIds = std::deque<std::array<uint8_t, 8>>;
+
+class RowInserter : public OutputFile {
+ public:
+  RowInserter(PreparedStatement& insert, const RecordPlan& plan, BlobIds& blobs);
+  void WriteAll(const void* buf, size_t n) override;
+  uint64_t Rows() const { return rows_; }
+
+ private:
+  void Send(const uint8_t* record);
+  PreparedStatement& insert_;
+  const RecordPlan& plan_;
+  BlobIds& blobs_;
+  std::vector<uint32_t> at_;  // each column's value in the record
+  uint32_t flags_at_ = 0;
+  std::vector<uint8_t> partial_, message_;
+  uint64_t rows_ = 0;
+};
+
+// Memos into BLOBs of the transaction, their ids queued for the rows.
+class BlobSink : public MemoSink {
+ public:
+  BlobSink(Transaction& transaction, InputFile& memo, MemoFormat format, uint8_t version, const TextTranslator& text,
+           BlobIds& blobs)
+      : transaction_(transaction), reader_(memo, format, version, text), blobs_(blobs) {}
+  MemoValue Memo(uint64_t record, uint16_t column, bool text, const uint8_t* pointer, size_t width,
+                 uint32_t* length) override;
+  uint64_t Replaced() const override { return reader_.Replaced(); }
+
+ private:
+  Transaction& transaction_;
+  MemoReader reader_;
+  BlobIds& blobs_;
+};

@@ -1,0 +1,352 @@
+#include "firebird/client.h"
+
+#include <firebird/Interface.h>
+
+#include <cstring>
+
+#include "platform/library.h"
+
+namespace {
+
+using namespace Firebird;
+
+static_assert(static_cast<unsigned>(MessageType::kVarying) == SQL_VARYING, "the API's type codes");
+static_assert(static_cast<unsigned>(MessageType::kShort) == SQL_SHORT, "the API's type codes");
+static_assert(static_cast<unsigned>(MessageType::kLong) == SQL_LONG, "the API's type codes");
+static_assert(static_cast<unsigned>(MessageType::kInt64) == SQL_INT64, "the API's type codes");
+static_assert(static_cast<unsigned>(MessageType::kDouble) == SQL_DOUBLE, "the API's type codes");
+static_assert(static_cast<unsigned>(MessageType::kDate) == SQL_TYPE_DATE, "the API's type codes");
+static_assert(static_cast<unsigned>(MessageType::kTimestamp) == SQL_TIMESTAMP, "the API's type codes");
+static_assert(static_cast<unsigned>(MessageType::kBlob) == SQL_BLOB, "the API's type codes");
+static_assert(static_cast<unsigned>(MessageType::kBoolean) == SQL_BOOLEAN, "the API's type codes");
+
+// One call's status, disposed of when the call is done.
+class Status {
+ public:
+  explicit Status(IMaster* master) : wrapper_(master->getStatus()) {}
+  ~Status() { wrapper_.dispose(); }
+  ThrowStatusWrapper* operator&() { return &wrapper_; }
+
+ private:
+  ThrowStatusWrapper wrapper_;
+};
+
+// The server's text for a failed call: its lines joined by "; ".
+ServerError ErrorOf(IMaster* master, IStatus* status) {
+  char text[2048] = {};
+  master->getUtilInterface()->formatStatus(text, sizeof text - 1, status);
+  std::string message;
+  for (const char* p = text; *p != 0; ++p) {
+    if (*p == '\n') {
+      if (p[1] != 0 && !message.empty()) message += "; ";
+    } else if (*p != '\r') {
+      message += *p;
+    }
+  }
+  bool engine_missing = false;
+  const intptr_t* v = status->getErrors();
+  for (; v != nullptr && v[0] != isc_arg_end; v += 2)
+    if (v[0] == isc_arg_gds && v[1] == isc_unavailable) engine_missing = true;
+  return ServerError(message, engine_missing);
+}
+
+// Runs calls of the API; a failure becomes a ServerError.
+template <class Calls>
+auto Checked(IMaster* master, Calls calls) -> decltype(calls()) {
+  try {
+    return calls();
+  } catch (const FbException& e) {
+    throw ErrorOf(master, e.getStatus());
+  }
+}
+
+// A parameter block: tags with a byte of length and the value.
+class Block {
+ public:
+  explicit Block(uint8_t version) { bytes_.push_back(static_cast<char>(version)); }
+  Block& Text(uint8_t tag, const std::string& value) {
+    bytes_ += static_cast<char>(tag);
+    bytes_ += static_cast<char>(value.size() > 255 ? 255 : value.size());
+    bytes_ += value.substr(0, 255);
+    return *this;
+  }
+  Block& Number(uint8_t tag, uint32_t value) {
+    bytes_ += static_cast<char>(tag);
+    bytes_ += static_cast<char>(4);
+    for (int i = 0; i < 4; ++i) bytes_ += static_cast<char>(value >> (8 * i));
+    return *this;
+  }
+  Block& Tag(uint8_t tag) {
+    bytes_ += static_cast<char>(tag);
+    return *this;
+  }
+  unsigned Size() const { return static_cast<unsigned>(bytes_.size()); }
+  const unsigned char* Data() const { return reinterpret_cast<const unsigned char*>(bytes_.data()); }
+
+ private:
+  std::string bytes_;
+};
+
+// The page cache a load takes: 50,000 pages (800 MB of 16 KB pages at most,
+// taken as the load needs them).
+constexpr uint32_t kLoadPageBuffers = 50000;
+
+IMessageMetadata* MetadataOf(IMaster* master, const std::vector<MessageField>& fields) {
+  Status status(master);
+  IMetadataBuilder* builder = master->getMetadataBuilder(&status, static_cast<unsigned>(fields.size()));
+  try {
+    for (unsigned i = 0; i < fields.size(); ++i) {
+      const MessageField& f = fields[i];
+      builder->setType(&status, i, static_cast<unsigned>(f.type) | 1);  // nullable
+      builder->setSubType(&status, i, f.sub_type);
+      builder->setLength(&status, i, f.length);
+      builder->setScale(&status, i, f.scale);
+      builder->setCharSet(&status, i, f.charset);
+    }
+    IMessageMetadata* metadata = builder->getMetadata(&status);
+    builder->release();
+    return metadata;
+  } catch (...) {
+    builder->release();
+    throw;
+  }
+}
+
+}  // namespace
+
+Client::Client(std::unique_ptr<SharedLibrary> library, IMaster* master)
+    : library_(std::move(library)), master_(master) {}
+Client::~Client() = default;
+
+std::unique_ptr<Client> Client::Load(std::string* missing) {
+#ifdef _WIN32
+  const std::vector<std::string> names = {"fbclient.dll"};
+#else
+  const std::vector<std::string> names = {"libfbclient.so.2", "libfbclient.so"};
+#endif
+  std::unique_ptr<SharedLibrary> library = SharedLibrary::Open(names, missing);
+  if (!library) return nullptr;
+  using GetMaster = IMaster* (*)();
+  auto get = reinterpret_cast<GetMaster>(library->Symbol("fb_get_master_interface"));
+  if (get == nullptr) {
+    *missing = names.front() + ": fb_get_master_interface";
+    return nullptr;
+  }
+  IMaster* master = get();
+  return std::unique_ptr<Client>(new Client(std::move(library), master));
+}
+
+Attachment::Attachment(Client& client, const std::string& database, const AttachOptions& options) : client_(client) {
+  Block dpb(isc_dpb_version1);
+  dpb.Text(isc_dpb_lc_ctype, "UTF8");
+  if (!options.user.empty()) dpb.Text(isc_dpb_user_name, options.user);
+  if (!options.password.empty()) dpb.Text(isc_dpb_password, options.password);
+  if (options.create) dpb.Number(isc_dpb_page_size, options.page_size).Text(isc_dpb_set_db_charset, "UTF8");
+  if (options.fast_load) dpb.Number(isc_dpb_force_write, 0).Number(isc_dpb_set_page_buffers, kLoadPageBuffers);
+  if (options.restore) dpb.Number(isc_dpb_force_write, 1).Number(isc_dpb_set_page_buffers, 0);
+  IMaster* master = client_.Master();
+  Checked(master, [&] {
+    Status status(master);
+    IProvider* provider = master->getDispatcher();
+    try {
+      handle_ = options.create ? provider->createDatabase(&status, database.c_str(), dpb.Size(), dpb.Data())
+                               : provider->attachDatabase(&status, database.c_str(), dpb.Size(), dpb.Data());
+    } catch (...) {
+      provider->release();
+      throw;
+    }
+    provider->release();
+  });
+}
+
+Attachment::~Attachment() {
+  if (handle_ == nullptr) return;
+  IMaster* master = client_.Master();
+  CheckStatusWrapper status(master->getStatus());
+  handle_->detach(&status);
+  if (status.getState() & IStatus::STATE_ERRORS) handle_->release();
+  status.dispose();
+}
+
+void Attachment::Detach() {
+  IMaster* master = client_.Master();
+  Checked(master, [&] {
+    Status status(master);
+    handle_->detach(&status);
+  });
+  handle_ = nullptr;
+}
+
+Transaction::Transaction(Attachment& attachment) : attachment_(attachment) {
+  const uint8_t tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
+  IMaster* master = attachment_.ClientOf().Master();
+  Checked(master, [&] {
+    Status status(master);
+    handle_ = attachment_.Handle()->startTransaction(&status, sizeof tpb, tpb);
+  });
+}
+
+Transaction::~Transaction() {
+  if (handle_ == nullptr) return;
+  CheckStatusWrapper status(attachment_.ClientOf().Master()->getStatus());
+  handle_->rollback(&status);
+  if (status.getState() & IStatus::STATE_ERRORS) handle_->release();
+  status.dispose();
+}
+
+void Transaction::Commit() {
+  IMaster* master = attachment_.ClientOf().Master();
+  Checked(master, [&] {
+    Status status(master);
+    handle_->commit(&status);
+  });
+  handle_ = nullptr;
+}
+
+void Transaction::Rollback() {
+  IMaster* master = attachment_.ClientOf().Master();
+  Checked(master, [&] {
+    Status status(master);
+    handle_->rollback(&status);
+  });
+  handle_ = nullptr;
+}
+
+void Transaction::Execute(const std::string& sql) {
+  IMaster* master = attachment_.ClientOf().Master();
+  Checked(master, [&] {
+    Status status(master);
+    attachment_.Handle()->execute(&status, handle_, static_cast<unsigned>(sql.size()), sql.c_str(),
+                                  SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+int64_t Transaction::QueryNumber(const std::string& sql) {
+  IMaster* master = attachment_.ClientOf().Master();
+  IMessageMetadata* out = MetadataOf(master, {MessageField{MessageType::kInt64, 0, 8, 0, 0}});
+  try {
+    int64_t value = 0;
+    Checked(master, [&] {
+      Status status(master);
+      std::vector<uint8_t> buffer(out->getMessageLength(&status));
+      attachment_.Handle()->execute(&status, handle_, static_cast<unsigned>(sql.size()), sql.c_str(),
+                                    SQL_DIALECT_V6, nullptr, nullptr, out, buffer.data());
+      std::memcpy(&value, buffer.data() + out->getOffset(&status, 0), sizeof value);
+    });
+    out->release();
+    return value;
+  } catch (...) {
+    out->release();
+    throw;
+  }
+}
+
+std::vector<MessageField> Transaction::Describe(const std::string& sql) {
+  IMaster* master = attachment_.ClientOf().Master();
+  return Checked(master, [&] {
+    Status status(master);
+    IStatement* statement = attachment_.Handle()->prepare(&status, handle_, static_cast<unsigned>(sql.size()),
+                                                          sql.c_str(), SQL_DIALECT_V6, 0);
+    std::vector<MessageField> fields;
+    try {
+      IMessageMetadata* out = statement->getOutputMetadata(&status);
+      try {
+        for (unsigned i = 0, n = out->getCount(&status); i < n; ++i)
+          fields.push_back(MessageField{static_cast<MessageType>(out->getType(&status, i) & ~1u),
+                                        out->getSubType(&status, i), out->getLength(&status, i),
+                                        out->getScale(&status, i), out->getCharSet(&status, i)});
+      } catch (...) {
+        out->release();
+        throw;
+      }
+      out->release();
+      statement->free(&status);
+    } catch (...) {
+      statement->release();
+      throw;
+    }
+    return fields;
+  });
+}
+
+PreparedStatement::PreparedStatement(Transaction& transaction, const std::string& sql,
+                                     const std::vector<MessageField>& params)
+    : transaction_(transaction) {
+  IMaster* master = transaction_.AttachmentOf().ClientOf().Master();
+  metadata_ = MetadataOf(master, params);
+  try {
+    Checked(master, [&] {
+      Status status(master);
+      layout_.length = metadata_->getMessageLength(&status);
+      for (unsigned i = 0; i < params.size(); ++i) {
+        layout_.offsets.push_back(metadata_->getOffset(&status, i));
+        layout_.null_offsets.push_back(metadata_->getNullOffset(&status, i));
+        layout_.lengths.push_back(metadata_->getLength(&status, i));
+      }
+      statement_ = transaction_.AttachmentOf().Handle()->prepare(
+          &status, transaction_.Handle(), static_cast<unsigned>(sql.size()), sql.c_str(), SQL_DIALECT_V6, 0);
+    });
+  } catch (...) {
+    metadata_->release();
+    throw;
+  }
+}
+
+PreparedStatement::~PreparedStatement() {
+  if (statement_ != nullptr) {
+    CheckStatusWrapper status(transaction_.AttachmentOf().ClientOf().Master()->getStatus());
+    statement_->free(&status);
+    if (status.getState() & IStatus::STATE_ERRORS) statement_->release();
+    status.dispose();
+  }
+  metadata_->release();
+}
+
+void PreparedStatement::Execute(const uint8_t* buffer) {
+  IMaster* master = transaction_.AttachmentOf().ClientOf().Master();
+  Checked(master, [&] {
+    Status status(master);
+    statement_->execute(&status, transaction_.Handle(), metadata_, const_cast<uint8_t*>(buffer), nullptr, nullptr);
+  });
+}
+
+BlobWriter::BlobWriter(Transaction& transaction) : client_(transaction.AttachmentOf().ClientOf()) {
+  IMaster* master = client_.Master();
+  Checked(master, [&] {
+    Status status(master);
+    ISC_QUAD id{};
+    blob_ = transaction.AttachmentOf().Handle()->createBlob(&status, transaction.Handle(), &id, 0, nullptr);
+    std::memcpy(id_, &id, sizeof id_);
+  });
+}
+
+BlobWriter::~BlobWriter() {
+  if (blob_ == nullptr) return;
+  CheckStatusWrapper status(client_.Master()->getStatus());
+  blob_->cancel(&status);
+  if (status.getState() & IStatus::STATE_ERRORS) blob_->release();
+  status.dispose();
+}
+
+void BlobWriter::Write(const void* bytes, size_t n) {
+  IMaster* master = client_.Master();
+  // A segment holds at most 65535 bytes.
+  constexpr size_t kSegment = 65535;
+  const char* p = static_cast<const char*>(bytes);
+  Checked(master, [&] {
+    Status status(master);
+    for (size_t done = 0; done < n; done += kSegment) {
+      const size_t part = n - done < kSegment ? n - done : kSegment;
+      blob_->putSegment(&status, static_cast<unsigned>(part), p + done);
+    }
+  });
+}
+
+void BlobWriter::Close() {
+  IMaster* master = client_.Master();
+  Checked(master, [&] {
+    Status status(master);
+    blob_->close(&status);
+  });
+  blob_ = nullptr;
+}

@@ -1,0 +1,108 @@
+#include "firebird/statements.h"
+
+#include "text/codepage.h"
+
+namespace {
+
+std::string Doubled(const std::string& s, char quote) {
+  std::string out;
+  for (char c : s) {
+    out += c;
+    if (c == quote) out += c;
+  }
+  return out;
+}
+
+// The columns that hold a field: what the permanent table and the INSERT take.
+template <class Each>
+void ForFieldColumns(const TableSchema& schema, Each each) {
+  for (const SchemaColumn& column : schema.Columns())
+    if (column.field != kNoField) each(column);
+}
+
+std::string ColumnList(const TableSchema& schema) {
+  std::string out;
+  ForFieldColumns(schema, [&](const SchemaColumn& column) {
+    out += (out.empty() ? "" : ", ") + QuotedName(Utf8FromCp866(column.name));
+  });
+  return out;
+}
+
+std::string TypeOf(const TableSchema& schema, const SchemaColumn& column) {
+  return PermanentType(column.type, schema.FieldOf(column), InfoOf(schema.Text().permanent).charset);
+}
+
+}  // namespace
+
+std::string QuotedName(const std::string& utf8) { return "\"" + Doubled(utf8, '"') + "\""; }
+std::string TextLiteral(const std::string& utf8) { return "'" + Doubled(utf8, '\'') + "'"; }
+
+std::string CreateTableSql(const TableSchema& schema, const std::string& table) {
+  std::string columns;
+  ForFieldColumns(schema, [&](const SchemaColumn& column) {
+    columns += (columns.empty() ? "" : ", ") + QuotedName(Utf8FromCp866(column.name)) + " " + TypeOf(schema, column);
+  });
+  return "CREATE TABLE " + QuotedName(table) + " (" + columns + ")";
+}
+
+std::string InsertSql(const TableSchema& schema, const std::string& table) {
+  std::string marks;
+  ForFieldColumns(schema, [&](const SchemaColumn&) { marks += marks.empty() ? "?" : ", ?"; });
+  return "INSERT INTO " + QuotedName(table) + " (" + ColumnList(schema) + ") VALUES (" + marks + ")";
+}
+
+std::vector<MessageField> InsertParams(const TableSchema& schema, unsigned staging_charset) {
+  // The character set OCTETS is 1 in every database.
+  constexpr unsigned kOctets = 1;
+  std::vector<MessageField> params;
+  ForFieldColumns(schema, [&](const SchemaColumn& column) {
+    const KindTraits& traits = TraitsOf(column.type.kind);
+    MessageField f;
+    f.type = traits.message;
+    f.length = EncodedSize(column.type);
+    f.scale = traits.scale == kScaleOfField ? -static_cast<int>(schema.FieldOf(column).Decimals()) : traits.scale;
+    switch (traits.message) {
+      case MessageType::kVarying:
+        f.length -= kLengthWord;
+        f.charset = column.type.octets ? kOctets : staging_charset;
+        break;
+      case MessageType::kBlob:
+        f.length = 8;
+        f.sub_type = column.type.octets ? 0 : 1;
+        f.charset = column.type.octets ? 0 : staging_charset;
+        break;
+      case MessageType::kBoolean: f.length = 1; break;
+      default: break;
+    }
+    params.push_back(f);
+  });
+  return params;
+}
+
+std::string DropTableSql(const std::string& table) { return "DROP TABLE " + QuotedName(table); }
+std::string DeleteRowsSql(const std::string& table) { return "DELETE FROM " + QuotedName(table); }
+
+std::string TableExistsSql(const std::string& table) {
+  return "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + TextLiteral(table);
+}
+
+std::string ColumnCountSql(const std::string& table) {
+  return "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = " + TextLiteral(table);
+}
+
+std::string CharsetIdSql(const char* charset) {
+  return "SELECT RDB$CHARACTER_SET_ID FROM RDB$CHARACTER_SETS WHERE RDB$CHARACTER_SET_NAME = " +
+         TextLiteral(charset);
+}
+
+std::string ExistingColumnsSql(const TableSchema& schema, const std::string& table) {
+  return "SELECT " + ColumnList(schema) + " FROM " + QuotedName(table) + " WHERE 1 = 0";
+}
+
+std::string SchemaColumnsSql(const TableSchema& schema) {
+  std::string values;
+  ForFieldColumns(schema, [&](const SchemaColumn& column) {
+    values += (values.empty() ? "" : ", ") + std::string("CAST(NULL AS ") + TypeOf(schema, column) + ")";
+  });
+  return "SELECT " + values + " FROM RDB$DATABASE";
+}

@@ -1,0 +1,39 @@
+// The statements of a direct load (the tool attached to the database
+// itself), in UTF-8 as the attachment reads them, and the types of its
+// INSERT's parameters. Names are quoted, so that a name the server reserves
+// or a Cyrillic one is a name too.
+//
+// Contract: the permanent table's columns are the schema's field columns,
+// in order, with the types of a load's permanent table (column_kind's
+// `permanent`); the INSERT takes one parameter a column, in the same order,
+// of the kind's message type: text in the data file's character set
+// (`staging_charset`, its id in the database) with the column's bytes, memos
+// as BLOBs (text ones in that set), numbers scaled as the column is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "firebird/client.h"
+#include "firebird/schema.h"
+
+// A name as the server reads it quoted: in double quotes, its own doubled.
+std::string QuotedName(const std::string& utf8);
+// A text literal.
+std::string TextLiteral(const std::string& utf8);
+
+std::string CreateTableSql(const TableSchema& schema, const std::string& table);
+std::string InsertSql(const TableSchema& schema, const std::string& table);
+std::vector<MessageField> InsertParams(const TableSchema& schema, unsigned staging_charset);
+std::string DropTableSql(const std::string& table);
+std::string DeleteRowsSql(const std::string& table);
+// Queries of one number: whether the table exists (1 or 0), the number of
+// its columns, the id of a character set.
+std::string TableExistsSql(const std::string& table);
+std::string ColumnCountSql(const std::string& table);
+std::string CharsetIdSql(const char* charset);
+// Two queries whose columns the server describes alike when an existing
+// table's columns match the schema's: its columns by name, and values of the
+// schema's types.
+std::string ExistingColumnsSql(const TableSchema& schema, const std::string& table);
+std::string SchemaColumnsSql(const TableSchema& schema);
