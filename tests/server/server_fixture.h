@@ -383,6 +383,29 @@ inline std::string Upper(std::string s) {
   return s;
 }
 
+// Every kind of column the load layout has, each after a text of every width
+// from 0 to 7, the pairs in a shuffled order: each kind lands on every offset
+// that its alignment allows. `lead` small numbers first shift the null-flag
+// area across its 32-column steps.
+inline std::vector<LoadColumn> ShuffledColumns(std::mt19937& rng, int lead) {
+  const std::vector<LoadColumn> kinds = {
+      {"", 'N', 3, 0},  {"", 'N', 7, 2}, {"", 'N', 15, 3}, {"", 'N', 20, 0}, {"", 'F', 12, 4}, {"", 'D', 8, 0},
+      {"", 'L', 1, 0},  {"", 'I', 4, 0}, {"", '+', 4, 0},  {"", '^', 8, 0},  {"", 'Y', 8, 4},  {"", 'B', 8, 0},
+      {"", 'T', 8, 0},  {"", '@', 8, 0}, {"", '=', 8, 0},  {"", 'C', 9, 0}};
+  std::vector<std::pair<LoadColumn, LoadColumn>> pairs;
+  for (const LoadColumn& kind : kinds)
+    for (int width = 0; width < 8; ++width) pairs.push_back({{"", 'C', width, 0}, kind});
+  std::shuffle(pairs.begin(), pairs.end(), rng);
+  std::vector<LoadColumn> columns;
+  for (int i = 0; i < lead; ++i) columns.push_back({"", 'N', 3, 0});
+  for (const auto& [text, kind] : pairs) {
+    columns.push_back(text);
+    columns.push_back(kind);
+  }
+  for (size_t i = 0; i < columns.size(); ++i) columns[i].name = "F" + std::to_string(i + 1);
+  return columns;
+}
+
 class FirebirdLoad : public Firebird {
  protected:
   // A new database with the given default character set.

@@ -1,0 +1,182 @@
+// --into against the embedded engine: the tool attaches to the database
+// itself; the tables it loads are read back and compared value for value.
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server_fixture.h"
+
+namespace firebird_test {
+namespace {
+
+class FirebirdInto : public FirebirdLoad {
+ protected:
+  // The tool with the engine's private root and lock folder.
+  RunResult Into(std::vector<std::string> args) {
+    RunOptions options;
+    options.env = {{"FIREBIRD", root_.string()}, {"FIREBIRD_LOCK", (dir_.path() / "lock").string()}};
+    return RunTool(args, dir_.path(), options);
+  }
+  std::string Database() const { return (dir_.path() / "into.fdb").string(); }
+  std::string Count(const std::string& table) {
+    const std::string out = Query("SELECT '#' || COUNT(*) FROM \"" + table + "\";\n", Database());
+    const size_t at = out.find('#');
+    if (at == std::string::npos) return out;
+    std::string count = out.substr(at + 1, out.find_first_of("\r\n", at) - at - 1);
+    return count.substr(0, count.find(' '));
+  }
+};
+
+// The typed tables of the load tests (every kind of column, in shuffled
+// orders; blank, invalid and NULL values; deleted records) loaded by one
+// command into a database the tool creates, then read back.
+TEST_F(FirebirdInto, LoadsEveryKindOfColumn) {
+  const std::string cyrillic = Convert("ИМЯ", "CP866");
+  const std::vector<LoadColumn> first = {
+      {"Point_ID", 'N', 5, 0},  {"NAME", 'C', 12, 0},  {cyrillic, 'C', 6, 0},   {"EMPTY", 'C', 0, 0},
+      {"SUM", 'N', 10, 2},      {"SMALL", 'N', 3, 1},  {"WIDE", 'N', 20, 0},    {"FL", 'F', 12, 3},
+      {"BORN", 'D', 8, 0},      {"OK", 'L', 1, 0},     {"I", 'I', 4, 0},        {"AUTO", '+', 4, 0},
+      {"BIG", '^', 8, 0},       {"MONEY", 'Y', 8, 4},  {"DBL", 'B', 8, 0},      {"TS", 'T', 8, 0},
+      {"TS2", '@', 8, 0},       {"TS3", '=', 8, 0},    {"Point_ID", 'C', 3, 0}};
+  const std::vector<std::string> first_columns = {
+      "Point_ID", "NAME", cyrillic, "EMPTY", "SUM", "SMALL", "WIDE", "FL", "BORN", "OK",
+      "I", "AUTO", "BIG", "MONEY", "DBL", "TS", "TS2", "TS3", "Point_ID_2"};
+  std::mt19937 rng(2727);
+  std::vector<Load> loads = {{"FIRST", first, first_columns, {}, {}}};
+  WriteLoadTable(dir_.path(), loads[0], rng, 300);
+  for (int lead : {0, 9, 30}) {
+    Load shuffled{"SHUFFLED" + std::to_string(lead), ShuffledColumns(rng, lead), {}, {}, {}};
+    for (const LoadColumn& c : shuffled.columns) shuffled.column_names.push_back(c.name);
+    WriteLoadTable(dir_.path(), shuffled, rng, 60);
+    loads.push_back(shuffled);
+  }
+  // A table whose file's stem is Cyrillic keeps its name.
+  Load cyr{"cyr", {{"CODE", 'N', 4, 0}, {"TITLE", 'C', 20, 0}}, {"CODE", "TITLE"}, {}, {}};
+  WriteLoadTable(dir_.path(), cyr, rng, 20);
+  fs::rename(dir_.path() / "cyr.dbf", dir_.path() / "люди.dbf");
+
+  std::vector<std::string> args = {"--into", Database()};
+  for (const Load& load : loads) args.push_back(load.name + ".dbf");
+  args.push_back("люди.dbf");
+  const RunResult r = Into(args);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  for (const Load& load : loads)
+    EXPECT_NE(r.out.find(load.name + Dos(": загружено строк ") + std::to_string(load.expected.size()) + ","),
+              std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(Dos("Итого: таблиц загружено 5, с ошибкой 0, пропущено 0")), std::string::npos) << r.out;
+
+  long rows = 0, values = 0;
+  Compare(loads, Database(), "UTF8", &rows, &values);
+  EXPECT_NE(Tables(Database()).find(Convert("люди", "CP866") + "#"), std::string::npos) << Tables(Database());
+  EXPECT_EQ(Count(Convert("люди", "CP866")), std::to_string(cyr.expected.size()));
+  std::cout << "firebird --into: " << loads.size() << " tables, " << rows << " rows, " << values
+            << " values compared" << std::endl;
+}
+
+// A table that exists: refused (skipped, untouched) without --replace or
+// --append; --append adds the rows, --replace replaces them, each only when
+// the columns match the file's.
+TEST_F(FirebirdInto, ExistingTablesReplaceAndAppend) {
+  std::mt19937 rng(3131);
+  const std::vector<LoadColumn> columns = {{"NAME", 'C', 12, 0}, {"TS", '@', 8, 0}, {"N", 'N', 6, 2}};
+  Load people{"PEOPLE", columns, {"NAME", "TS", "N"}, {}, {}};
+  WriteLoadTable(dir_.path(), people, rng, 120);
+  long rows = 0, values = 0;
+  ASSERT_EQ(Into({"--into", Database(), "PEOPLE.dbf"}).code, 0);
+
+  const RunResult again = Into({"--into", Database(), "PEOPLE.dbf"});
+  EXPECT_EQ(again.code, 99);
+  EXPECT_NE(again.out.find(Dos("? PEOPLE: пропущена: таблица уже есть в базе")), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find(Dos("таблиц загружено 0, с ошибкой 0, пропущено 1")), std::string::npos) << again.out;
+  Compare({people}, Database(), "UTF8", &rows, &values);
+
+  const RunResult append = Into({"--into", Database(), "--append", "PEOPLE.dbf"});
+  EXPECT_EQ(append.code, 0) << append.out;
+  Load twice = people;
+  twice.expected.insert(twice.expected.end(), people.expected.begin(), people.expected.end());
+  Compare({twice}, Database(), "UTF8", &rows, &values);
+
+  Load other = people;  // the same columns, other rows
+  WriteLoadTable(dir_.path(), other, rng, 90);
+  const RunResult replace = Into({"--into", Database(), "--replace", "PEOPLE.dbf"});
+  EXPECT_EQ(replace.code, 0) << replace.out;
+  Compare({other}, Database(), "UTF8", &rows, &values);
+
+  // Other columns: refused by either, the rows stay.
+  Load wider{"PEOPLE", {{"NAME", 'C', 14, 0}, {"TS", '@', 8, 0}, {"N", 'N', 6, 2}}, {"NAME", "TS", "N"}, {}, {}};
+  Load fewer{"PEOPLE", {{"NAME", 'C', 12, 0}, {"TS", '@', 8, 0}}, {"NAME", "TS"}, {}, {}};
+  for (Load* changed : {&wider, &fewer}) {
+    WriteLoadTable(dir_.path(), *changed, rng, 10);
+    for (const char* option : {"--replace", "--append"}) {
+      const RunResult r = Into({"--into", Database(), option, "PEOPLE.dbf"});
+      EXPECT_EQ(r.code, 99) << option;
+      EXPECT_NE(r.out.find(Dos("? PEOPLE: не загружена: столбцы таблицы в базе не те, что у файла")),
+                std::string::npos) << option << ": " << r.out;
+    }
+  }
+  Compare({other}, Database(), "UTF8", &rows, &values);
+}
+
+// A value the server refuses in the middle of a table (a duplicate under a
+// unique constraint that a DDL trigger puts on the new table BAD): no rows of
+// it stay, nor the table it created; the other tables of the folder load, the
+// summary names the failed one with the server's own message, and the run
+// exits 99. Run again, the same command fails the same way (nothing was left
+// to be in its way). --replace over an existing table rolls back the same
+// way: its old rows stay.
+TEST_F(FirebirdInto, FailureInTheMiddleLeavesNothing) {
+  std::mt19937 rng(3737);
+  const fs::path folder = dir_.path() / "tables";
+  fs::create_directory(folder);
+  std::vector<Load> good;
+  for (const char* name : {"ALPHA", "omega"}) {
+    Load load{name, {{"CODE", 'N', 6, 0}, {"TITLE", 'C', 15, 0}}, {"CODE", "TITLE"}, {}, {}};
+    WriteLoadTable(folder, load, rng, 50);
+    good.push_back(load);
+  }
+  fs::rename(folder / "omega.dbf", folder / "omega.DBF");
+  TableBuilder bad;
+  bad.Field("CODE", 'N', 6).Field("TITLE", 'C', 10);
+  for (int r = 1; r <= 200; ++r) bad.Record({std::to_string(r == 150 ? 7 : r), "row"});
+  WriteFile(folder / "bad.dbf", bad.Build());
+  WriteFile(folder / "notes.txt", "not a table");
+
+  // The database, with the trigger that makes BAD's CODE unique.
+  WriteFile(dir_.path() / "create.sql",
+            "CREATE DATABASE '" + Database() + "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n"
+            "SET TERM ^ ;\nCREATE TRIGGER BAD_UNIQUE AFTER CREATE TABLE AS BEGIN\n"
+            "  IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') = 'BAD') THEN\n"
+            "    EXECUTE STATEMENT 'ALTER TABLE \"BAD\" ADD CONSTRAINT BAD_CODE UNIQUE (\"CODE\")';\nEND^\n"
+            "SET TERM ; ^\nCOMMIT;\n");
+  Isql(dir_.path() / "create.sql");
+  for (int run = 0; run < 2; ++run) {
+    const RunResult r = Into({"--into", Database(), "--replace", "tables"});
+    EXPECT_EQ(r.code, 99) << r.out;
+    EXPECT_NE(r.out.find(Dos("? BAD: не загружена: violation of PRIMARY or UNIQUE KEY constraint \"BAD_CODE\"")),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(Dos("Итого: таблиц загружено 2, с ошибкой 1, пропущено 0; строк ")), std::string::npos)
+        << r.out;
+    const std::string tables = Tables(Database());
+    EXPECT_EQ(tables.find("BAD#"), std::string::npos) << tables;
+    long rows = 0, values = 0;
+    for (Load& load : good) load.name = Upper(load.name);
+    Compare(good, Database(), "UTF8", &rows, &values);
+    for (Load& load : good) load.name = load.name == "OMEGA" ? "omega" : load.name;
+  }
+
+  // --replace of ALPHA by a file whose 150th row the server refuses: the old rows stay.
+  Query("ALTER TABLE \"ALPHA\" ADD CONSTRAINT ALPHA_CODE UNIQUE (\"CODE\");\nCOMMIT;\n", Database());
+  TableBuilder dup;
+  dup.Field("CODE", 'N', 6).Field("TITLE", 'C', 15);
+  for (int r = 1; r <= 200; ++r) dup.Record({std::to_string(r == 150 ? 7 : r), "new"});
+  WriteFile(dir_.path() / "ALPHA.dbf", dup.Build());
+  const RunResult r = Into({"--into", Database(), "--replace", "ALPHA.dbf"});
+  EXPECT_EQ(r.code, 99) << r.out;
+  long rows = 0, values = 0;
+  good[0].name = "ALPHA";
+  Compare({good[0]}, Database(), "UTF8", &rows, &values);
+}
+
+}  // namespace
+}  // namespace firebird_test
