@@ -44,7 +44,12 @@ void RowInserter::Send(const uint8_t* record) {
     if (f.kind == ColumnKind::kFlags) continue;
     const uint8_t* value = record + at_[i];
     uint8_t* out = msg + layout.offsets[i];
-    const bool null = flags[f.flag] == kFlagSet;
+    // As the load script takes them: text and binary numbers are NULL only
+    // where Visual FoxPro says so; V and Q values and binary text keep their
+    // own lengths, other text goes without its padding.
+    const LoadValue load = TraitsOf(f.kind).load;
+    const bool flag_is_null = (load != LoadValue::kText && load != LoadValue::kAsIs) || f.null_bit >= 0;
+    const bool null = flag_is_null && flags[f.flag] == kFlagSet;
     const int16_t indicator = null ? -1 : 0;
     std::memcpy(msg + layout.null_offsets[i], &indicator, sizeof indicator);
     const unsigned room = layout.lengths[i];
@@ -53,7 +58,8 @@ void RowInserter::Send(const uint8_t* record) {
         case ColumnKind::kVarChar: {
           uint16_t length = GetU16(value);
           if (length > f.text_size) throw Failure(msg::kValueTooLong.ru);
-          while (length > 0 && value[kLengthWord + length - 1] == ' ') --length;
+          if (f.length_bit < 0 && !f.binary)
+            while (length > 0 && value[kLengthWord + length - 1] == ' ') --length;
           if (length > room) throw Failure(msg::kValueTooLong.ru);
           std::memcpy(out, &length, sizeof length);
           std::memcpy(out + kLengthWord, value + kLengthWord, length);

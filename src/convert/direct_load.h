@@ -5,8 +5,10 @@
 // Contract:
 // - RowInserter takes the records whole or cut anywhere (WriteAll); a record
 //   whose flag byte 0 is set (deleted) sends nothing.
-// - Each value is NULL where its flag byte is set; text goes without its
-//   trailing blanks; a logical as BOOLEAN; a memo as the next BLOB the
+// - Each value is what the load script makes of it: NULL where its flag
+//   byte is set (text and binary numbers only where Visual FoxPro's
+//   _NullFlags say NULL); text without its trailing blanks (not V and Q
+//   values, nor binary text); a logical as BOOLEAN; a memo as the next BLOB the
 //   BlobSink wrote, the BLOBs being written in record and column order
 //   before their records arrive.
 // - Every value's length is checked against its parameter's before it is

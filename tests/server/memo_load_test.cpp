@@ -428,6 +428,44 @@ TEST_F(FirebirdMemo, JoinsMemosOfManyBuffersWhole) {
   EXPECT_EQ(values, 12);
 }
 
+// --into: the same tables, and the memos of several MiB, loaded by the tool
+// itself with its memos as BLOBs (no pieces file), into a database it
+// creates: every value and every memo byte read back; a damaged memo is NULL
+// and reported.
+TEST_F(FirebirdMemo, IntoWritesMemosAsBlobs) {
+  std::mt19937 rng(2121);
+  std::vector<MemoLoad> loads;
+  std::string table, memo;
+  auto add = [&](MemoLoad load) {
+    WriteFile(dir_.path() / (load.name + ".dbf"), table);
+    WriteFile(dir_.path() / load.memo_name, memo);
+    loads.push_back(std::move(load));
+  };
+  add(DbaseMemoTable("DB3", 0x83, MemoFormat::kDbt, kDbtBlockSize, false, ".dbt", 0, rng, 60, &table, &memo));
+  add(DbaseMemoTable("DB4", 0x8B, MemoFormat::kDbt, 1024, true, ".DBT", 'B', rng, 40, &table, &memo));
+  add(DbaseMemoTable("FOX", 0xF5, MemoFormat::kFpt, 64, false, ".fpt", 'G', rng, 50, &table, &memo));
+  add(VisualFoxProTable("VFP0", 0x30, 'G', 64, rng, 40, &table, &memo));
+  add(VisualFoxProTable("VFP2", 0x32, 'W', 512, rng, 30, &table, &memo));
+  add(LongMemoTable("LONGMEMO", rng, &table, &memo));
+  const std::string database = (dir_.path() / "into-memo.fdb").string();
+  std::vector<std::string> args = {"--into", database};
+  for (const MemoLoad& load : loads) args.push_back(load.name + ".dbf");
+  RunOptions options;
+  options.env = {{"FIREBIRD", root_.string()}, {"FIREBIRD_LOCK", (dir_.path() / "lock").string()}};
+  const RunResult r = RunTool(args, dir_.path(), options);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find(Dos("  поле NOTE: не прочитано значений: 1, вместо них NULL; записи: ")), std::string::npos)
+      << r.err;
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().string().find(".memo"), std::string::npos) << entry.path();
+  long values = 0;
+  for (const MemoLoad& load : loads) {
+    CompareMemoLoad(load, database, &values);
+    if (HasFatalFailure()) return;
+  }
+  std::cout << "firebird --into memos: " << loads.size() << " tables, " << values << " values compared" << std::endl;
+}
+
 // Memos that claim gigabytes in sparse memo files, loaded under an address
 // space of 512 MB: a FoxPro block whose length says 4 GB and a dBASE III
 // text with no end mark in 2.5 GB of zeros are NULL, decided without reading
