@@ -55,7 +55,7 @@ namespace {
 constexpr char kOptionList[] =
     "--aligned, --codepage N, --load NAME, --charset CS, --memo FILE, --no-memo, --threads N, --report FILE, "
     "--strict, --records-past-count, --into DATABASE, --user NAME, --password TEXT, --create, --replace, --append, "
-    "--quiet, --help, -h, --version, --.";
+    "--record-number NAME, --quiet, --help, -h, --version, --.";
 constexpr unsigned kMaxThreads = 256;
 
 // The names --codepage takes, or (`charsets`) those --charset takes.
@@ -114,6 +114,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     else if (arg == "--append") cl.append = true;
     else if (arg == "--quiet") cl.quiet = true;
     else if (value_of("--into", &value)) cl.into = value;
+    else if (value_of("--record-number", &value)) {
+      // A column name the server takes: up to 31 bytes of UTF-8, and a name
+      // of code page 866 text, as every column's name is.
+      const std::string utf8 = NameAsUtf8(value);
+      if (!utf8.empty() && utf8.size() <= kMaxServerName && Cp866FromUtf8Strictly(utf8, &cl.record_number)) {
+      } else {
+        refuse(value, msg::kBadColumnName.ru);
+      }
+    }
     else if (value_of("--user", &value)) cl.user = value;
     else if (value_of("--password", &value)) cl.password = value;
     else if (value_of("--memo", &value)) cl.memo = value;
@@ -147,7 +156,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   } else {
     for (const auto& [set, name] : {std::pair<bool, const char*>{cl.create, "--create"}, {cl.replace, "--replace"},
                                     {cl.append, "--append"}, {cl.quiet, "--quiet"}, {!cl.user.empty(), "--user"},
-                                    {!cl.password.empty(), "--password"}})
+                                    {!cl.password.empty(), "--password"},
+                                    {!cl.record_number.empty(), "--record-number"}})
       if (set) refuse(name, msg::kIntoOnly.ru);
   }
   // The packed layout reads 866 and 1251 only; --charset is the load's.

@@ -38,6 +38,7 @@ struct CommandLine {
   bool replace = false;  // --replace: an existing table's rows are replaced
   bool append = false;   // --append: rows are added to an existing table
   bool quiet = false;    // --quiet: no progress line
+  std::string record_number;  // --record-number: the column of record numbers (code page 866)
   std::optional<Refusal> refused;  // the first argument refused, if any
   std::vector<std::string> tables;  // --into: every positional argument
   std::string table;   // argument 1

@@ -149,7 +149,7 @@ bool TableLoad::Prepare() {
   }
   if (exists) {
     const bool same = transaction.QueryNumber(ColumnCountSql(out_.table)) ==
-                          static_cast<int64_t>(schema.FieldColumns()) &&
+                          static_cast<int64_t>(ValueColumns(schema)) &&
                       transaction.Describe(ExistingColumnsSql(schema, out_.table)) ==
                           transaction.Describe(SchemaColumnsSql(schema));
     if (!same) return Refuse(msg::kColumnsDiffer.ru, false);

@@ -96,6 +96,7 @@ IntoJob IntoJobOf(const CommandLine& cl) {
   job.options.codepage = cl.codepage;
   job.options.charset = cl.charset;
   job.options.records_past_count = cl.records_past_count;
+  job.options.record_number = cl.record_number;
   job.memo = cl.memo;
   job.no_memo = cl.no_memo;
   job.strict = cl.strict;

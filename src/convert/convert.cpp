@@ -43,7 +43,8 @@ std::variant<OpenedTable, Refusal> OpenedTable::Open(InputFile& table, Conversio
   uint64_t data_offset = 0;
   if (!ReadFieldDescriptors(table, header, &fields, &data_offset)) return Refusal{std::nullopt, msg::kNotDbf};
   DataArea area(table, header, data_offset, options.records_past_count);
-  TableSchema schema(std::move(fields), options.layout, EncodingOf(TextCodePageOf(header, options), options.charset));
+  TableSchema schema(std::move(fields), options.layout, EncodingOf(TextCodePageOf(header, options), options.charset),
+                     options.layout == Layout::kLoad ? options.record_number : "");
   // What the server could not declare is refused before any output is made:
   // its record image holds room for the text's widest character.
   if (options.layout != Layout::kPacked) {

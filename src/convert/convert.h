@@ -41,6 +41,7 @@ struct ConversionOptions {
   bool records_past_count = false;   // convert the records after the header's count too
   bool log_every_value = false;      // keep every value not read, not only the first few
   std::optional<CodePage> charset = std::nullopt;  // a load's permanent table's text, when not the data file's
+  std::string record_number = std::string();  // a load's column of record numbers (code page 866), if any
 };
 
 // Told once a chunk of records is written: the records done, and all there

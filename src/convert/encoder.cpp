@@ -222,6 +222,10 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
       case ColumnKind::kBoolean: p = Boolean(f, src, p, &o); break;
       case ColumnKind::kTimestampBinary: p = TimestampBinary(f, src, p, &o); break;
       case ColumnKind::kMemoLength: p = Memo(f, plan, record, record_number, column, src, p, memos, &o); break;
+      case ColumnKind::kRecordNumber:
+        PutU32(p, static_cast<uint32_t>(record_number));
+        p += 4;
+        break;
       case ColumnKind::kFlags:
         memcpy(p, flags, f.text_size);
         p += f.text_size;

@@ -28,6 +28,7 @@ constexpr KindTraits kTraits[] = {
     {K::kBoolean, 2, 2, "SMALLINT", "BOOLEAN", nullptr, L::kBoolean, M::kBoolean, 0},
     {K::kTimestampBinary, 8, 8, "TIMESTAMP", "TIMESTAMP", nullptr, L::kNullIfEmpty, M::kTimestamp, 0},
     {K::kMemoLength, 4, 4, "INTEGER", "BLOB SUB_TYPE TEXT{cs}", "BLOB SUB_TYPE BINARY", L::kMemo, M::kBlob, 0},
+    {K::kRecordNumber, 4, 4, "INTEGER", "INTEGER", nullptr, L::kAsIs, M::kLong, 0},
     {K::kFlags, 0, 1, "CHAR({n}) CHARACTER SET OCTETS", "", nullptr, L::kNotLoaded, M::kNone, 0},
 };
 

@@ -36,6 +36,7 @@ enum class ColumnKind : uint8_t {
   kBoolean,     // L: SMALLINT 1 or 0
   kTimestampBinary,  // T, @, =: TIMESTAMP, the day number and ten-thousandths of a second
   kMemoLength,  // a memo: INTEGER, its length in bytes; the text comes in the memo pieces
+  kRecordNumber,  // the record's number in the table, from 1 (--record-number): INTEGER
   kFlags,       // CHAR(1 + columns) CHARACTER SET OCTETS: the record's flags, last
 };
 

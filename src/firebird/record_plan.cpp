@@ -50,7 +50,7 @@ RecordPlan::RecordPlan(const TableSchema& schema, uint16_t record_length)
       plan.length_bit = length_bits[column.field];
       if (layout == Layout::kLoad) plan.null_bit = null_bits[column.field];
     } else {
-      has_flags_ = true;
+      has_flags_ = has_flags_ || plan.kind == ColumnKind::kFlags;
     }
     Place(plan, column.type, layout, &image_pos);
   }

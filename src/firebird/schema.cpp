@@ -2,7 +2,7 @@
 
 #include "firebird/names.h"
 
-TableSchema::TableSchema(FieldList fields, Layout layout, const TextEncoding& text)
+TableSchema::TableSchema(FieldList fields, Layout layout, const TextEncoding& text, const std::string& record_number)
     : fields_(std::move(fields)), layout_(layout), text_(text) {
   const uint8_t per_char = InfoOf(text.staging).max_bytes;
   std::vector<size_t> stored;
@@ -17,7 +17,8 @@ TableSchema::TableSchema(FieldList fields, Layout layout, const TextEncoding& te
   for (size_t k = 0; k < names.size(); ++k) columns_[k].name = names[k];
   field_columns_ = columns_.size();
   if (layout == Layout::kLoad) {
-    const ColumnType flags{ColumnKind::kFlags, static_cast<uint16_t>(columns_.size() + 1)};
+    if (!record_number.empty()) columns_.push_back({kNoField, {ColumnKind::kRecordNumber, 0}, record_number});
+    const ColumnType flags{ColumnKind::kFlags, static_cast<uint16_t>(field_columns_ + 1)};
     columns_.push_back({kNoField, flags, kFlagsColumnName});
   }
 }

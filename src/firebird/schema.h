@@ -4,7 +4,8 @@
 // it, so they always agree.
 //
 // Contract: every column a layout stores, in field order (not the fields that
-// ColumnOf leaves out), then for a load the flag column. Names are code page
+// ColumnOf leaves out), then for a load the record number's column when one
+// is named, and the flag column. Names are code page
 // 866 text, unique among the columns. Text columns of the aligned and load
 // layouts hold room for the staging character set's widest character.
 #pragma once
@@ -30,7 +31,9 @@ struct SchemaColumn {
 
 class TableSchema {
  public:
-  TableSchema(FieldList fields, Layout layout, const TextEncoding& text = DefaultEncoding());
+  // `record_number`: a load's column of record numbers (code page 866), if any.
+  TableSchema(FieldList fields, Layout layout, const TextEncoding& text = DefaultEncoding(),
+              const std::string& record_number = "");
 
   Layout TableLayout() const { return layout_; }
   const FieldList& Fields() const { return fields_; }

@@ -13,11 +13,12 @@ std::string Doubled(const std::string& s, char quote) {
   return out;
 }
 
-// The columns that hold a field: what the permanent table and the INSERT take.
+// The columns that hold a value (all but the flags): what the permanent
+// table and the INSERT take.
 template <class Each>
 void ForFieldColumns(const TableSchema& schema, Each each) {
   for (const SchemaColumn& column : schema.Columns())
-    if (column.field != kNoField) each(column);
+    if (column.type.kind != ColumnKind::kFlags) each(column);
 }
 
 std::string ColumnList(const TableSchema& schema) {
@@ -38,10 +39,14 @@ std::string QuotedName(const std::string& utf8) { return "\"" + Doubled(utf8, '"
 std::string TextLiteral(const std::string& utf8) { return "'" + Doubled(utf8, '\'') + "'"; }
 
 std::string CreateTableSql(const TableSchema& schema, const std::string& table) {
-  std::string columns;
+  // The record number, a key of the rows, comes first in the table.
+  std::string columns, record_number;
   ForFieldColumns(schema, [&](const SchemaColumn& column) {
-    columns += (columns.empty() ? "" : ", ") + QuotedName(Utf8FromCp866(column.name)) + " " + TypeOf(schema, column);
+    const std::string line = QuotedName(Utf8FromCp866(column.name)) + " " + TypeOf(schema, column);
+    if (column.type.kind == ColumnKind::kRecordNumber) record_number = line;
+    else columns += (columns.empty() ? "" : ", ") + line;
   });
+  if (!record_number.empty()) columns = record_number + (columns.empty() ? "" : ", ") + columns;
   return "CREATE TABLE " + QuotedName(table) + " (" + columns + ")";
 }
 
@@ -63,7 +68,7 @@ std::vector<MessageField> InsertParams(const TableSchema& schema, unsigned stagi
     f.scale = traits.scale == kScaleOfField ? -static_cast<int>(schema.FieldOf(column).Decimals()) : traits.scale;
     switch (traits.message) {
       case MessageType::kVarying:
-        f.length -= kLengthWord;
+        f.length -= static_cast<unsigned>(kLengthWord);
         f.charset = column.type.octets ? kOctets : staging_charset;
         break;
       case MessageType::kBlob:
@@ -77,6 +82,12 @@ std::vector<MessageField> InsertParams(const TableSchema& schema, unsigned stagi
     params.push_back(f);
   });
   return params;
+}
+
+size_t ValueColumns(const TableSchema& schema) {
+  size_t n = 0;
+  ForFieldColumns(schema, [&](const SchemaColumn&) { ++n; });
+  return n;
 }
 
 std::string DropTableSql(const std::string& table) { return "DROP TABLE " + QuotedName(table); }

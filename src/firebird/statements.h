@@ -25,6 +25,8 @@ std::string TextLiteral(const std::string& utf8);
 std::string CreateTableSql(const TableSchema& schema, const std::string& table);
 std::string InsertSql(const TableSchema& schema, const std::string& table);
 std::vector<MessageField> InsertParams(const TableSchema& schema, unsigned staging_charset);
+// The columns of the permanent table: the field columns and the record number's.
+size_t ValueColumns(const TableSchema& schema);
 std::string DropTableSql(const std::string& table);
 std::string DeleteRowsSql(const std::string& table);
 // Queries of one number: whether the table exists (1 or 0), the number of

@@ -1,6 +1,8 @@
 // --into against the embedded engine: the tool attaches to the database
 // itself; the tables it loads are read back and compared value for value.
+#include <algorithm>
 #include <iostream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,6 +178,43 @@ TEST_F(FirebirdInto, FailureInTheMiddleLeavesNothing) {
   long rows = 0, values = 0;
   good[0].name = "ALPHA";
   Compare({good[0]}, Database(), "UTF8", &rows, &values);
+}
+
+// --record-number: the source record's number (from 1, deleted records
+// counted) in an INTEGER column of that name, the table's first; a Cyrillic
+// name too.
+TEST_F(FirebirdInto, RecordNumbers) {
+  TableBuilder b;
+  b.Field("TITLE", 'C', 8).Field("N", 'N', 4);
+  std::string expected;
+  for (int r = 1; r <= 40; ++r) {
+    const bool deleted = r % 6 == 2;
+    b.Record({"row" + std::to_string(r), std::to_string(r * 3)}, deleted ? '*' : ' ');
+    if (!deleted) expected += "#" + std::to_string(r) + "|row" + std::to_string(r) + "|" + std::to_string(r * 3) + "\n";
+  }
+  WriteFile(dir_.path() / "nums.dbf", b.Build());
+  for (const std::string& name : {std::string("RECNO"), std::string("Номер")}) {
+    const RunResult r = Into({"--into", Database(), "--replace", "--record-number", name, "nums.dbf"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string column = Convert(name, "CP866");
+    std::string out = Query("SELECT '#' || \"" + column + "\" || '|' || TRIM(\"TITLE\") || '|' || \"N\" FROM \"NUMS\" "
+                            "ORDER BY 1;\nSELECT '%' || TRIM(RDB$FIELD_NAME) || '|' FROM RDB$RELATION_FIELDS WHERE "
+                            "RDB$RELATION_NAME = 'NUMS' AND RDB$FIELD_POSITION = 0;\n",
+                            Database());
+    std::string got;
+    std::istringstream lines(out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] == '#') rows.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+    std::sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& c) {
+      return std::stoi(a.substr(1)) < std::stoi(c.substr(1));
+    });
+    for (const std::string& row : rows) got += row + "\n";
+    EXPECT_EQ(got, expected) << name;
+    EXPECT_NE(out.find("%" + column + "|"), std::string::npos) << out;
+    // The next run replaces the table, with the other name: drop it first.
+    Query("DROP TABLE \"NUMS\";\nCOMMIT;\n", Database());
+  }
 }
 
 }  // namespace
