@@ -192,5 +192,40 @@ TEST_F(FirebirdServer, LoadsThroughTheServer) {
             << " rows, " << values << " values compared" << std::endl;
 }
 
+// --into through the server (localhost/PORT:PATH): a database that does not
+// exist is made only with --create; the typed sample (NULLs, deleted records)
+// and a table with memos load and read back; a wrong password fails with the
+// server's own words and loads nothing.
+TEST_F(FirebirdServer, IntoThroughTheServer) {
+  std::mt19937 rng(4040);
+  Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"TS", 'T', 8, 0}, {"N", 'N', 6, 2}, {"OK", 'L', 1, 0},
+                         {"D", 'D', 8, 0}, {"WIDE", 'N', 20, 0}}, {"NAME", "TS", "N", "OK", "D", "WIDE"}, {}, {}};
+  WriteLoadTable(dir_.path(), people, rng, 150);
+  const std::string database =
+      "localhost/" + std::to_string(port_) + ":" + (dir_.path() / "db" / "into.fdb").string();
+  RunOptions options;
+  options.env = {{"FIREBIRD", root_.string()}};
+
+  RunResult r = RunTool({"--into", database, "PEOPLE.dbf"}, dir_.path(), options);
+  EXPECT_EQ(r.code, 99) << r.out << r.err;
+  EXPECT_FALSE(fs::exists(dir_.path() / "db" / "into.fdb"));
+
+  r = RunTool({"--into", database, "--create", "PEOPLE.dbf"}, dir_.path(), options);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(Dos("PEOPLE: загружено строк ") + std::to_string(people.expected.size()) + ","),
+            std::string::npos) << r.out;
+  long rows = 0, values = 0;
+  Compare({people}, database, "UTF8", &rows, &values);
+
+  Load more{"MORE", people.columns, people.column_names, {}, {}};
+  WriteLoadTable(dir_.path(), more, rng, 40);
+  r = RunTool({"--into", database, "--user", "SYSDBA", "--password", "wrong", "MORE.dbf"}, dir_.path(), options);
+  EXPECT_EQ(r.code, 99) << r.out;
+  EXPECT_NE(r.out.find("Your user name and password are not defined"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("dbfext:"), std::string::npos) << r.out;  // the server's words, not wrapped
+  EXPECT_EQ(Tables(database), "\nPEOPLE#\n\n");
+  std::cout << "firebird server --into: " << rows << " rows, " << values << " values compared" << std::endl;
+}
+
 }  // namespace
 }  // namespace firebird_test
