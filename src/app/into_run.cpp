@@ -81,6 +81,7 @@ class TableLoad {
   const IntoCallbacks& callbacks_;
   IntoTable& out_;
   std::unique_ptr<ReadOnlyFile> table_, memo_;
+  std::unique_ptr<InputFile> reader_;
   ReadOnlyFile::Stamp stamp_, memo_stamp_;
   std::optional<OpenedTable> opened_;
   std::string memo_name_;
@@ -107,7 +108,8 @@ bool TableLoad::Open() {
   stamp_ = table_->CurrentStamp();
   ConversionOptions options = job_.options;
   options.load_table = out_.table;
-  auto read = OpenedTable::Open(*table_, options);
+  if (job_.table_reader) reader_ = job_.table_reader(*table_);
+  auto read = OpenedTable::Open(reader_ ? *reader_ : *table_, options);
   if (auto* refusal = std::get_if<Refusal>(&read)) return Refuse(refusal->message);
   opened_.emplace(std::get<OpenedTable>(std::move(read)));
   const CodePage text = opened_->TextCodePage();

@@ -36,6 +36,7 @@ struct IntoJob {
   std::string memo;
   bool no_memo = false;
   bool strict = false;
+  TableReader table_reader;  // when given: the tests' slowed reads
 };
 
 enum class IntoResult { kLoaded, kFailed, kSkipped };

@@ -82,8 +82,9 @@ int Print(const TableOutcome& outcome, Console& out, const std::string& program)
   return kExitDone;
 }
 
-IntoJob IntoJobOf(const CommandLine& cl) {
+IntoJob IntoJobOf(const CommandLine& cl, const TableReader& table_reader) {
   IntoJob job;
+  job.table_reader = table_reader;
   job.database = cl.into;
   job.user = cl.user;
   job.password = cl.password;
@@ -143,7 +144,7 @@ void PrintTable(const IntoTable& t, Console& out, IntoTotals& totals) {
   }
 }
 
-int RunIntoMode(const CommandLine& cl, Console& out) {
+int RunIntoMode(const CommandLine& cl, Console& out, const TableReader& table_reader) {
   const auto start = std::chrono::steady_clock::now();
   auto table_start = start;
   ProgressLine progress(IsTerminal(2));
@@ -161,7 +162,7 @@ int RunIntoMode(const CommandLine& cl, Console& out) {
     table_start = std::chrono::steady_clock::now();
     PrintTable(t, out, totals);
   };
-  const IntoOutcome outcome = RunInto(IntoJobOf(cl), callbacks);
+  const IntoOutcome outcome = RunInto(IntoJobOf(cl, table_reader), callbacks);
   if (outcome.client_missing) {
     out.Text(msg::kClientMissing).EndLine();
     return kExitReported;
@@ -187,7 +188,7 @@ int Run(const CommandLine& cl, const std::string& program, const TableReader& ta
     else PrintVersion(out);
     return kExitDone;
   }
-  if (!cl.into.empty()) return RunIntoMode(cl, out);
+  if (!cl.into.empty()) return RunIntoMode(cl, out, table_reader);
   return Print(RunTable(JobOf(cl, table_reader)), out, program);
 }
 

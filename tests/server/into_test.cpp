@@ -1,5 +1,10 @@
 // --into against the embedded engine: the tool attaches to the database
 // itself; the tables it loads are read back and compared value for value.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 #include <sstream>
@@ -214,6 +219,89 @@ TEST_F(FirebirdInto, RecordNumbers) {
     EXPECT_NE(out.find("%" + column + "|"), std::string::npos) << out;
     // The next run replaces the table, with the other name: drop it first.
     Query("DROP TABLE \"NUMS\";\nCOMMIT;\n", Database());
+  }
+}
+
+// Runs the tests' slowed build of the tool in the test's folder with standard
+// error on a pseudo-terminal (`terminal`) or in a file; returns what it wrote
+// there. Standard output goes to a file of its own.
+std::string StandardErrorOf(const std::vector<std::string>& args, const fs::path& dir, bool terminal,
+                            const std::vector<std::pair<std::string, std::string>>& env, int* code) {
+  int master = -1, slave = -1;
+  if (terminal && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty failed";
+  const std::string tool = SlowReadsToolPath();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int err = terminal ? slave : open((dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = open((dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (err < 0 || out < 0 || in < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (terminal) close(master);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  std::string text;
+  if (terminal) {
+    close(slave);
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(master);  // read ends with EIO once the tool has closed the terminal
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return terminal ? text : ReadFile(dir / ".stderr");
+}
+
+// The progress line: on a terminal redrawn in place (carriage returns, no
+// line feed) and wiped at the end; in a file a whole line every few seconds;
+// nothing with --quiet. The rows still all arrive.
+TEST_F(FirebirdInto, ProgressLineOnAndOffATerminal) {
+  TableBuilder b;
+  b.Field("TITLE", 'C', 8).Field("N", 'N', 6);
+  for (int r = 1; r <= 8000; ++r) b.Record({"row", std::to_string(r)});
+  WriteFile(dir_.path() / "slow.dbf", b.Build());
+  struct Case {
+    bool terminal, quiet;
+    const char* delay_ms;  // a read of 1,000 records
+  };
+  for (const Case& c : {Case{true, false, "150"}, Case{true, true, "150"}, Case{false, false, "600"}}) {
+    SCOPED_TRACE(std::string(c.terminal ? "terminal" : "file") + (c.quiet ? " --quiet" : ""));
+    std::vector<std::string> args = {"--into", Database(), "--replace", "slow.dbf"};
+    if (c.quiet) args.push_back("--quiet");
+    int code = -1;
+    const std::string err = StandardErrorOf(args, dir_.path(), c.terminal,
+                                            {{"FIREBIRD", root_.string()},
+                                             {"FIREBIRD_LOCK", (dir_.path() / "lock").string()},
+                                             {"DBFEXT_TEST_READ_DELAY_MS", c.delay_ms}, {"LC_ALL", "C"}},
+                                            &code);
+    EXPECT_EQ(code, 0) << err << ReadFile(dir_.path() / ".stdout");
+    EXPECT_EQ(Count("SLOW"), "8000");
+    const std::string line = Dos("SLOW: строк ");
+    if (c.quiet) {
+      EXPECT_EQ(err, "");
+    } else if (c.terminal) {
+      EXPECT_NE(err.find("\r" + line), std::string::npos) << err;
+      EXPECT_EQ(err.find('\n'), std::string::npos) << err;
+      EXPECT_NE(err.find(Dos(" из 8000, строк/с ")), std::string::npos) << err;
+      EXPECT_EQ(err.back(), '\r') << err;  // wiped: blanks over the line, and back to its start
+      EXPECT_EQ(err.substr(err.find_last_not_of(" \r") + 1).find_first_not_of(" \r"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err.rfind(line, 0), 0u) << err;
+      EXPECT_NE(err.find(Dos(" из 8000, строк/с ")), std::string::npos) << err;
+      EXPECT_EQ(err.substr(err.size() - 2), "\r\n") << err;
+      size_t bare = 0;
+      for (size_t i = 0; i + 1 < err.size(); ++i) bare += err[i] == '\r' && err[i + 1] != '\n';
+      EXPECT_EQ(bare, 0u) << err;
+    }
   }
 }
 
