@@ -77,6 +77,13 @@ TEST_F(FirebirdInto, LoadsEveryKindOfColumn) {
   Compare(loads, Database(), "UTF8", &rows, &values);
   EXPECT_NE(Tables(Database()).find(Convert("люди", "CP866") + "#"), std::string::npos) << Tables(Database());
   EXPECT_EQ(Count(Convert("люди", "CP866")), std::to_string(cyr.expected.size()));
+  // The database the tool made: pages of 16 KB; forced writes, and the
+  // default page cache, set back after the load.
+  const std::string settings = Query(
+      "SELECT '#' || MON$FORCED_WRITES || '|' || MON$PAGE_SIZE || '|' || MON$PAGE_BUFFERS FROM MON$DATABASE;\n",
+      Database());
+  EXPECT_NE(settings.find("#1|16384|"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("|50000"), std::string::npos) << settings;
   std::cout << "firebird --into: " << loads.size() << " tables, " << rows << " rows, " << values
             << " values compared" << std::endl;
 }
