@@ -259,7 +259,7 @@ void LoadArguments(const IntoJob& job, Attachment& attachment, const IntoCallbac
 }
 
 std::string DatabaseMessage(const ServerError& e, bool server) {
-  if (!server && e.EngineMissing()) return e.Message() + "; " + msg::kEngineMissing.ru;
+  if (!server && e.EngineMissing()) return e.Message() + msg::kMessageJoin.ru + msg::kEngineMissing.ru;
   return e.Message();
 }
 

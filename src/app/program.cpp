@@ -118,28 +118,28 @@ struct IntoTotals {
 // A table's line (and its warnings and report on standard error).
 void PrintTable(const IntoTable& t, Console& out, IntoTotals& totals) {
   if (t.doubt) {
-    Console(2).Bytes(t.table).Text(": ").Text(msg::kGuessStart).Text(InfoOf(t.doubt->better).title)
+    Console(2).Bytes(t.table).Text(msg::kNameSeparator).Text(msg::kGuessStart).Text(InfoOf(t.doubt->better).title)
         .Text(msg::kGuessMiddle).Text(InfoOf(t.doubt->in_use).title).Text(msg::kGuessOption)
         .Text(InfoOf(t.doubt->better).name).EndLine();
   }
   const std::string& name = t.table.empty() ? t.file : t.table;
   if (t.result != IntoResult::kLoaded) {
     ++(t.result == IntoResult::kSkipped ? totals.skipped : totals.failed);
-    out.Text("? ").Bytes(name);
-    if (t.argument && name != t.file) out.Text(" (").Bytes(t.file).Text(")");
+    out.Text(msg::kNotLoadedMark).Bytes(name);
+    if (t.argument && name != t.file) out.Text(msg::kFileOpen).Bytes(t.file).Text(msg::kFileClose);
     out.Text(t.result == IntoResult::kSkipped ? msg::kTableSkipped : msg::kTableFailed).Text(t.message).EndLine();
     return;
   }
   ++totals.loaded;
   totals.rows += t.rows;
-  if (t.memos_left_out) Console(2).Bytes(name).Text(": ").Text(msg::kMemosLeftOut).EndLine();
+  if (t.memos_left_out) Console(2).Bytes(name).Text(msg::kNameSeparator).Text(msg::kMemosLeftOut).EndLine();
   out.Bytes(name).Text(msg::kTableRows).Text(std::to_string(t.rows)).Text(msg::kTableNotCarried)
       .Text(std::to_string(t.not_carried)).Text(msg::kTableTime).Text(Seconds(t.seconds)).Text(msg::kSeconds)
       .EndLine();
   const std::vector<std::string> lines = ReportLines(*t.converted);
   if (!lines.empty()) {
     Console err(2);
-    err.Bytes(name).Text(": ").EndLine();
+    err.Bytes(name).Text(msg::kNameSeparator).EndLine();
     for (const std::string& line : lines) err.Text(line).EndLine();
   }
 }
@@ -167,7 +167,7 @@ int RunIntoMode(const CommandLine& cl, Console& out, const TableReader& table_re
     out.Text(msg::kClientMissing).EndLine();
     return kExitReported;
   }
-  if (outcome.database_failure) out.Text("? ").Bytes(cl.into).Text(": ").Text(*outcome.database_failure).EndLine();
+  if (outcome.database_failure) out.Text(msg::kNotLoadedMark).Bytes(cl.into).Text(msg::kNameSeparator).Text(*outcome.database_failure).EndLine();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   out.Text(msg::kSummaryLoaded).Text(std::to_string(totals.loaded)).Text(msg::kSummaryFailed)
       .Text(std::to_string(totals.failed)).Text(msg::kSummarySkipped).Text(std::to_string(totals.skipped))

@@ -117,6 +117,15 @@ inline constexpr Line kNeedCreate = {"базы нет: через сервер �
                                      "there is no such database: through a server --create makes it"};
 inline constexpr Line kValueTooLong = {"значение длиннее своего параметра", "a value is longer than its parameter"};
 inline constexpr Line kNotSynced = {"файл базы не записан на диск", "the database file could not be synced to disk"};
+// A line about a table that did not load: kNotLoadedMark, its name (and
+// kFileOpen, its file, kFileClose), then kTableFailed or kTableSkipped and
+// why; a warning about a table: its name, kNameSeparator, the warning.
+inline constexpr Line kNotLoadedMark = {"? ", "? "};
+inline constexpr Line kFileOpen = {" (", " ("};
+inline constexpr Line kFileClose = {")", ")"};
+inline constexpr Line kNameSeparator = {": ", ": "};
+// Between the lines of the server's message, and before a hint after it.
+inline constexpr Line kMessageJoin = {"; ", "; "};
 // After each table: its name, then these with the counts.
 inline constexpr Line kTableRows = {": загружено строк ", ": rows loaded "};
 inline constexpr Line kTableNotCarried = {", значений не перенесено ", ", values not carried "};

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/messages.h"
 #include "platform/library.h"
 
 namespace {
@@ -31,14 +32,14 @@ class Status {
   ThrowStatusWrapper wrapper_;
 };
 
-// The server's text for a failed call: its lines joined by "; ".
+// The server's text for a failed call: its lines joined by kMessageJoin.
 ServerError ErrorOf(IMaster* master, IStatus* status) {
   char text[2048] = {};
   master->getUtilInterface()->formatStatus(text, sizeof text - 1, status);
   std::string message;
   for (const char* p = text; *p != 0; ++p) {
     if (*p == '\n') {
-      if (p[1] != 0 && !message.empty()) message += "; ";
+      if (p[1] != 0 && !message.empty()) message += msg::kMessageJoin.ru;
     } else if (*p != '\r') {
       message += *p;
     }
