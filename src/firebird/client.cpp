@@ -139,7 +139,7 @@ std::unique_ptr<Client> Client::Load(std::string* missing) {
 
 Attachment::Attachment(Client& client, const std::string& database, const AttachOptions& options) : client_(client) {
   Block dpb(isc_dpb_version1);
-  dpb.Text(isc_dpb_lc_ctype, "UTF8");
+  dpb.Text(isc_dpb_lc_ctype, "NONE");
   if (!options.user.empty()) dpb.Text(isc_dpb_user_name, options.user);
   if (!options.password.empty()) dpb.Text(isc_dpb_password, options.password);
   if (options.create) dpb.Number(isc_dpb_page_size, options.page_size).Text(isc_dpb_set_db_charset, "UTF8");

@@ -13,7 +13,11 @@
 //   message is the server's own text (as the library formats it), nothing
 //   wrapped around it.
 // - Text passed in (statements, names, the database, user and password) is
-//   UTF-8; the attachment's character set is UTF8.
+//   UTF-8. The attachment's character set is NONE: the server takes the
+//   statements' bytes as they are (names are stored in UTF-8 as given), and
+//   each text parameter carries its own character set, so that text sent in
+//   its column's set reaches the column with no conversion on the way (the
+//   server converts a UTF8 attachment's parameters twice, through UTF8).
 #pragma once
 
 #include <cstdint>
