@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds dbfext and runs every test. Installs what the build and the tests need
-# (with apt-get, as root) when it is missing: the compiler, CMake, GoogleTest;
+# (with apt-get, as root) when it is missing: the compiler, CMake, GoogleTest,
+# Firebird's headers;
 # Firebird 3 for the test that reads the aligned layout back from a server;
 # MinGW-w64 and Wine for the Windows build and its end-to-end tests.
 #
@@ -23,6 +24,8 @@ need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+# Firebird's headers: the tool loads its client library while it runs.
+[ -f /usr/include/firebird/Interface.h ] || need+=(firebird-dev)
 [ ${#need[@]} -eq 0 ] || install "${need[@]}"
 # Without these the tests that need them say they were skipped, except in CI,
 # where they must run.
