@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "base/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,41 @@ TEST(ParseCommandLine, OptionsWithValues) {
     EXPECT_EQ(cl.charset, c.charset);
     EXPECT_EQ(cl.load, c.load);
     EXPECT_EQ(cl.refused ? cl.refused->argument.value_or("?") : "-", c.refused);
+  }
+}
+
+// --into: every positional argument a table; its own options only with it,
+// each refused with the reason.
+TEST(ParseCommandLine, IntoAndItsOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> tables;
+    std::string refused;  // the argument refused, "-" for none
+    const char* reason = nullptr;
+  };
+  const Case cases[] = {
+      {{"--into", "db.fdb", "a.dbf", "dir", "c.DBF"}, {"a.dbf", "dir", "c.DBF"}, "-"},
+      {{"a.dbf", "--into=h/3050:/db.fdb", "--replace", "--quiet"}, {"a.dbf"}, "-"},
+      {{"--into", "db", "--record-number", "\xD0\x9D\xD0\xBE\xD0\xBC", "--create", "--user", "U", "--password", "P", "t"},
+       {"t"}, "-"},
+      {{"--into", "db", "--codepage", "437", "--charset", "UTF8", "t"}, {"t"}, "-"},  // a layout for the server
+      {{"--into", "db"}, {}, "db", msg::kNoTables.ru},
+      {{"--into", "db", "--replace", "--append", "t"}, {"t"}, "--append", msg::kReplaceOrAppend.ru},
+      {{"--into", "db", "--aligned", "t"}, {"t"}, "--aligned", msg::kIntoNotAligned.ru},
+      {{"--into", "db", "--load", "T", "a.dbf", "b.dbf"}, {"a.dbf", "b.dbf"}, "T", msg::kLoadNamesOne.ru},
+      {{"--into", "db", "--record-number", std::string(32, 'N'), "t"}, {"t"}, std::string(32, 'N'),
+       msg::kBadColumnName.ru},
+      {{"--into", "db", "--record-number", "\xE2\x82\xAC", "t"}, {"t"}, "\xE2\x82\xAC", msg::kBadColumnName.ru},  // no 866 letter
+      {{"--replace", "a.dbf", "a.dat", "a.sql"}, {}, "--replace", msg::kIntoOnly.ru},
+      {{"--quiet", "a.dbf", "a.dat", "a.sql"}, {}, "--quiet", msg::kIntoOnly.ru},
+      {{"--record-number", "N", "a.dbf", "a.dat", "a.sql"}, {}, "--record-number", msg::kIntoOnly.ru},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine cl = ParseCommandLine(c.args);
+    EXPECT_EQ(cl.tables, c.tables);
+    EXPECT_EQ(cl.refused ? cl.refused->argument.value_or("?") : "-", c.refused);
+    if (c.reason != nullptr && cl.refused) EXPECT_EQ(cl.refused->message, c.reason);
   }
 }
 

@@ -569,7 +569,8 @@ TEST_F(Tool, UnknownOptionIsRefusedBeforeAnyFile) {
   const std::string known =
       std::string(msg::kUnknownOption) +
       " --aligned, --codepage N, --load NAME, --charset CS, --memo FILE, --no-memo, --threads N, --report FILE, "
-      "--strict, --records-past-count, --help, -h, --version, --.";
+      "--strict, --records-past-count, --into DATABASE, --user NAME, --password TEXT, --create, --replace, "
+      "--append, --record-number NAME, --quiet, --help, -h, --version, --.";
   for (const std::string option : {"--algined", "-x", "--", "---"}) {
     if (option == "--") continue;  // the end of the options, not an option
     SCOPED_TRACE(option);
