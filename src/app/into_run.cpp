@@ -187,11 +187,11 @@ void TableLoad::Load() {
   // The table must be as it was when the run opened it, its memos too.
   if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::kTableChanged);
   if (memo_ && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::kTableChanged);
-  if (job_.strict)
-    if (std::optional<std::string> first = StrictRefusal(converted)) throw Failure(*first);
-  out_.rows = rows.Rows();
-  for (const auto& count : converted.NotRead().Counts()) out_.not_carried += count.second;
   out_.converted.emplace(std::move(converted));
+  if (job_.strict)
+    if (std::optional<std::string> first = StrictRefusal(*out_.converted)) throw Failure(*first);
+  out_.rows = rows.Rows();
+  for (const auto& count : out_.converted->NotRead().Counts()) out_.not_carried += count.second;
   transaction.Commit();
 }
 

@@ -52,7 +52,7 @@ struct IntoTable {
   double seconds = 0;
   std::optional<CodePageDoubt> doubt;
   bool memos_left_out = false;
-  std::optional<ConvertedTable> converted;
+  std::optional<ConvertedTable> converted;  // a table read whole (loaded, or refused by --strict)
 };
 
 struct IntoCallbacks {

@@ -1,19 +1,19 @@
 #include "app/program.h"
 
+#include <chrono>
+#include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 
-#include <chrono>
-#include <cstdio>
-
 #include "app/cli.h"
-#include "app/into_run.h"
-#include "app/progress.h"
-#include "platform/os.h"
 #include "app/console.h"
+#include "app/into_run.h"
 #include "app/outputs.h"
+#include "app/progress.h"
 #include "app/report.h"
 #include "base/messages.h"
+#include "platform/os.h"
 #include "platform/process.h"
 
 namespace {
@@ -157,15 +157,24 @@ int RunIntoMode(const CommandLine& cl, Console& out, const TableReader& table_re
       progress.Show(table, done, total, seconds);
     };
   }
+  std::string report;  // --report: a JSON array, an object a table read whole
   callbacks.done = [&](const IntoTable& t) {
     progress.Done();
     table_start = std::chrono::steady_clock::now();
     PrintTable(t, out, totals);
+    if (!cl.report.empty() && t.converted)
+      report += (report.empty() ? "[\n" : ",\n") + ReportJson(*t.converted, NameAsUtf8(t.file));
   };
   const IntoOutcome outcome = RunInto(IntoJobOf(cl, table_reader), callbacks);
   if (outcome.client_missing) {
     out.Text(msg::kClientMissing).EndLine();
     return kExitReported;
+  }
+  if (!cl.report.empty()) {
+    report += report.empty() ? "[]\n" : "\n]\n";
+    std::unique_ptr<OutputTarget> file = CreateOutput(cl.report, msg::kNoDataName, {});
+    file->WriteAll(report.data(), report.size());
+    CommitOutputs({file.get()}, {});
   }
   if (outcome.database_failure) out.Text(msg::kNotLoadedMark).Bytes(cl.into).Text(msg::kNameSeparator).Text(*outcome.database_failure).EndLine();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -312,5 +312,36 @@ TEST_F(FirebirdInto, ProgressLineOnAndOffATerminal) {
   }
 }
 
+// A value not read: counted in the table's line, reported on standard error
+// and in --report's JSON (an object a table); --strict refuses the table,
+// which is then not in the database, and the report is written all the same.
+TEST_F(FirebirdInto, StrictAndReport) {
+  TableBuilder b;
+  b.Field("TITLE", 'C', 8).Field("N", 'N', 4);
+  b.Record({"one", "1"}).Record({"two", "x2"}).Record({"three", "3"});
+  WriteFile(dir_.path() / "odd.dbf", b.Build());
+  RunResult r = Into({"--into", Database(), "--report", "r.json", "odd.dbf"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(Dos("ODD: загружено строк 3, значений не перенесено 1, время ")), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(Dos("  поле N: не прочитано значений: 1, вместо них NULL; записи: 2")), std::string::npos)
+      << r.err;
+  std::string json = ReadFile(dir_.path() / "r.json");
+  EXPECT_EQ(json.rfind("[\n{", 0), 0u) << json;
+  EXPECT_NE(json.find("\"not_read\": 1"), std::string::npos) << json;
+  EXPECT_EQ(Count("ODD"), "3");
+
+  r = Into({"--into", Database(), "--replace", "--strict", "--report", "r.json", "odd.dbf"});
+  EXPECT_EQ(r.code, 99) << r.out;
+  EXPECT_NE(r.out.find(Dos("? ODD: не загружена: ? Значение не прочитано (--strict): запись 2")), std::string::npos)
+      << r.out;
+  EXPECT_EQ(Count("ODD"), "3");  // the rows --replace would have replaced stay
+  json = ReadFile(dir_.path() / "r.json");
+  EXPECT_NE(json.find("\"not_read\": 1"), std::string::npos) << json;
+  fs::remove(dir_.path() / "into.fdb");
+  r = Into({"--into", Database(), "--strict", "odd.dbf"});
+  EXPECT_EQ(r.code, 99) << r.out;
+  EXPECT_EQ(Tables(Database()).find("ODD#"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace firebird_test
