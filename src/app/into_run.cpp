@@ -22,6 +22,9 @@
 namespace {
 
 constexpr size_t kTextSample = size_t{64} << 10;
+// Rows a call through a server: 100 rows gain 9x over one a call on the
+// loopback; the embedded engine gains nothing, and takes one a call.
+constexpr size_t kBatchRows = 100;
 
 // A database reached through a server: a protocol's URL, or host:path and
 // host/port:path (not a Windows drive, C:\path or C:/path).
@@ -60,8 +63,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 // One table's load, step by step; a step's refusal ends it.
 class TableLoad {
  public:
-  TableLoad(const IntoJob& job, Attachment& attachment, const IntoCallbacks& callbacks, IntoTable& out)
-      : job_(job), attachment_(attachment), callbacks_(callbacks), out_(out) {}
+  TableLoad(const IntoJob& job, Attachment& attachment, bool server, const IntoCallbacks& callbacks, IntoTable& out)
+      : job_(job), attachment_(attachment), server_(server), callbacks_(callbacks), out_(out) {}
 
   void Go() {
     if (!Open() || !OpenMemo() || !Prepare()) return;
@@ -78,6 +81,7 @@ class TableLoad {
  private:
   const IntoJob& job_;
   Attachment& attachment_;
+  bool server_;
   const IntoCallbacks& callbacks_;
   IntoTable& out_;
   std::unique_ptr<ReadOnlyFile> table_, memo_;
@@ -169,9 +173,20 @@ void TableLoad::Load() {
   Transaction transaction(attachment_);
   if (job_.replace) transaction.Execute(DeleteRowsSql(out_.table));
   const auto charset = static_cast<unsigned>(transaction.QueryNumber(CharsetIdSql(InfoOf(schema.Text().staging).charset)));
-  PreparedStatement insert(transaction, InsertSql(schema, out_.table), InsertParams(schema, charset));
+  const std::vector<MessageField> params = InsertParams(schema, charset);
+  PreparedStatement insert(transaction, InsertSql(schema, out_.table), params);
+  // Through a server each call is a round trip: rows go a batch a call there.
+  std::unique_ptr<PreparedStatement> batch;
+  const size_t batch_rows =
+      server_ ? BatchRows(schema, out_.table, insert.Layout().length, kBatchRows) : 0;
+  if (batch_rows > 1) {
+    std::vector<MessageField> batch_params;
+    for (size_t r = 0; r < batch_rows; ++r) batch_params.insert(batch_params.end(), params.begin(), params.end());
+    batch = std::make_unique<PreparedStatement>(transaction, BatchInsertSql(schema, out_.table, batch_rows),
+                                                batch_params);
+  }
   BlobIds blobs;
-  RowInserter rows(insert, plan, blobs);
+  RowInserter rows(insert, plan, blobs, batch.get(), batch_rows);
   OpenedTable::MemoSinkMaker make_memos;
   if (memo_) {
     const MemoFormat format = FormatOf(memo_name_, opened_->Version());
@@ -184,6 +199,7 @@ void TableLoad::Load() {
   if (callbacks_.progress) progress = [&](uint64_t done, uint64_t total) { callbacks_.progress(name, done, total); };
   ConvertedTable converted = std::move(*opened_).WriteRecords(rows, make_memos, progress);
   opened_.reset();
+  rows.Finish();
   // The table must be as it was when the run opened it, its memos too.
   if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::kTableChanged);
   if (memo_ && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::kTableChanged);
@@ -217,7 +233,7 @@ IntoTable LoadTable(const IntoJob& job, Attachment& attachment, const IntoCallba
     return out;
   }
   try {
-    TableLoad(job, attachment, callbacks, out).Go();
+    TableLoad(job, attachment, ThroughServer(job.database), callbacks, out).Go();
   } catch (const Failure& e) {
     out.result = IntoResult::kFailed;
     out.message = e.Message();

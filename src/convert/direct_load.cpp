@@ -6,8 +6,14 @@
 #include "base/failure.h"
 #include "base/messages.h"
 
-RowInserter::RowInserter(PreparedStatement& insert, const RecordPlan& plan, BlobIds& blobs)
-    : insert_(insert), plan_(plan), blobs_(blobs), message_(insert.Layout().length) {
+RowInserter::RowInserter(PreparedStatement& insert, const RecordPlan& plan, BlobIds& blobs, PreparedStatement* batch,
+                         size_t batch_rows)
+    : insert_(insert),
+      plan_(plan),
+      blobs_(blobs),
+      batch_(batch_rows > 1 ? batch : nullptr),
+      batch_rows_(batch_rows),
+      message_(insert.Layout().length) {
   uint32_t pos = 0;
   for (const FieldPlan& f : plan_.Fields()) {
     pos += f.gap;
@@ -15,7 +21,12 @@ RowInserter::RowInserter(PreparedStatement& insert, const RecordPlan& plan, Blob
     else at_.push_back(pos);
     pos += f.out_bytes - f.gap;
   }
+  columns_ = at_.size();
   partial_.reserve(static_cast<size_t>(plan_.RecordBytes()));
+  if (batch_ != nullptr) {
+    batch_message_.resize(batch_->Layout().length);
+    held_records_.resize(static_cast<size_t>(plan_.RecordBytes()) * batch_rows_);
+  }
 }
 
 void RowInserter::WriteAll(const void* buf, size_t n) {
@@ -27,23 +38,50 @@ void RowInserter::WriteAll(const void* buf, size_t n) {
     p += take;
     n -= take;
     if (partial_.size() < record) return;
-    Send(partial_.data());
+    Take(partial_.data());
     partial_.clear();
   }
-  for (; n >= record; p += record, n -= record) Send(p);
+  for (; n >= record; p += record, n -= record) Take(p);
   partial_.assign(p, p + n);
 }
 
-void RowInserter::Send(const uint8_t* record) {
+// A record not deleted: sent, or held until a batch fills.
+void RowInserter::Take(const uint8_t* record) {
+  if (record[flags_at_] == kFlagSet) return;  // deleted
+  if (batch_ == nullptr) {
+    Fill(record, insert_.Layout(), 0, message_.data());
+    insert_.Execute(message_.data());
+    ++rows_;
+    return;
+  }
+  const size_t bytes = static_cast<size_t>(plan_.RecordBytes());
+  std::memcpy(held_records_.data() + held_ * bytes, record, bytes);
+  if (++held_ < batch_rows_) return;
+  for (size_t r = 0; r < batch_rows_; ++r)
+    Fill(held_records_.data() + r * bytes, batch_->Layout(), r * columns_, batch_message_.data());
+  batch_->Execute(batch_message_.data());
+  rows_ += batch_rows_;
+  held_ = 0;
+}
+
+void RowInserter::Finish() {
+  const size_t bytes = static_cast<size_t>(plan_.RecordBytes());
+  for (size_t r = 0; r < held_; ++r) {
+    Fill(held_records_.data() + r * bytes, insert_.Layout(), 0, message_.data());
+    insert_.Execute(message_.data());
+    ++rows_;
+  }
+  held_ = 0;
+}
+
+void RowInserter::Fill(const uint8_t* record, const MessageLayout& layout, size_t first, uint8_t* msg) {
   const uint8_t* flags = record + flags_at_;
-  if (flags[0] == kFlagSet) return;  // deleted
-  const MessageLayout& layout = insert_.Layout();
-  uint8_t* msg = message_.data();
   size_t i = 0;
   for (const FieldPlan& f : plan_.Fields()) {
     if (f.kind == ColumnKind::kFlags) continue;
     const uint8_t* value = record + at_[i];
-    uint8_t* out = msg + layout.offsets[i];
+    const size_t param = first + i;
+    uint8_t* out = msg + layout.offsets[param];
     // As the load script takes them: text and binary numbers are NULL only
     // where Visual FoxPro says so; V and Q values and binary text keep their
     // own lengths, other text goes without its padding.
@@ -51,37 +89,36 @@ void RowInserter::Send(const uint8_t* record) {
     const bool flag_is_null = (load != LoadValue::kText && load != LoadValue::kAsIs) || f.null_bit >= 0;
     const bool null = flag_is_null && flags[f.flag] == kFlagSet;
     const int16_t indicator = null ? -1 : 0;
-    std::memcpy(msg + layout.null_offsets[i], &indicator, sizeof indicator);
-    const unsigned room = layout.lengths[i];
-    if (!null) {
-      switch (f.kind) {
-        case ColumnKind::kVarChar: {
-          uint16_t length = GetU16(value);
-          if (length > f.text_size) throw Failure(msg::kValueTooLong.ru);
-          if (f.length_bit < 0 && !f.binary)
-            while (length > 0 && value[kLengthWord + length - 1] == ' ') --length;
-          if (length > room) throw Failure(msg::kValueTooLong.ru);
-          std::memcpy(out, &length, sizeof length);
-          std::memcpy(out + kLengthWord, value + kLengthWord, length);
-          break;
-        }
-        case ColumnKind::kBoolean: *out = GetU16(value) != 0 ? 1 : 0; break;
-        case ColumnKind::kMemoLength:
-          if (blobs_.empty()) throw Failure(msg::kValueTooLong.ru);
-          std::memcpy(out, blobs_.front().data(), 8);
-          blobs_.pop_front();
-          break;
-        default: {
-          const uint32_t bytes = TraitsOf(f.kind).bytes;
-          if (bytes > room) throw Failure(msg::kValueTooLong.ru);
-          std::memcpy(out, value, bytes);
-        }
-      }
-    }
+    std::memcpy(msg + layout.null_offsets[param], &indicator, sizeof indicator);
+    if (!null) CopyValue(f, value, layout.lengths[param], out);
     ++i;
   }
-  insert_.Execute(msg);
-  ++rows_;
+}
+
+void RowInserter::CopyValue(const FieldPlan& f, const uint8_t* value, unsigned room, uint8_t* out) {
+  switch (f.kind) {
+    case ColumnKind::kVarChar: {
+      uint16_t length = GetU16(value);
+      if (length > f.text_size) throw Failure(msg::kValueTooLong.ru);
+      if (f.length_bit < 0 && !f.binary)
+        while (length > 0 && value[kLengthWord + length - 1] == ' ') --length;
+      if (length > room) throw Failure(msg::kValueTooLong.ru);
+      std::memcpy(out, &length, sizeof length);
+      std::memcpy(out + kLengthWord, value + kLengthWord, length);
+      break;
+    }
+    case ColumnKind::kBoolean: *out = GetU16(value) != 0 ? 1 : 0; break;
+    case ColumnKind::kMemoLength:
+      if (blobs_.empty() || room < 8) throw Failure(msg::kValueTooLong.ru);
+      std::memcpy(out, blobs_.front().data(), 8);
+      blobs_.pop_front();
+      break;
+    default: {
+      const uint32_t bytes = TraitsOf(f.kind).bytes;
+      if (bytes > room) throw Failure(msg::kValueTooLong.ru);
+      std::memcpy(out, value, bytes);
+    }
+  }
 }
 
 MemoValue BlobSink::Memo(uint64_t, uint16_t, bool text, const uint8_t* pointer, size_t width, uint32_t* length) {

@@ -32,18 +32,30 @@ using BlobIds = std::deque<std::array<uint8_t, 8>>;
 
 class RowInserter : public OutputFile {
  public:
-  RowInserter(PreparedStatement& insert, const RecordPlan& plan, BlobIds& blobs);
+  // `batch`, when given, takes `batch_rows` rows a call (the single-row
+  // INSERT's parameters repeated): through a server each call is a round
+  // trip. The rows of a batch that does not fill go one by one in Finish.
+  RowInserter(PreparedStatement& insert, const RecordPlan& plan, BlobIds& blobs, PreparedStatement* batch = nullptr,
+              size_t batch_rows = 0);
   void WriteAll(const void* buf, size_t n) override;
+  // Sends the rows held for a batch; the rows are all sent once it returns.
+  void Finish();
   uint64_t Rows() const { return rows_; }
 
  private:
-  void Send(const uint8_t* record);
+  void Take(const uint8_t* record);
+  // Fills the parameters of one row, from `first` on, of a message laid out by `layout`.
+  void Fill(const uint8_t* record, const MessageLayout& layout, size_t first, uint8_t* message);
+  // One value that is not NULL, checked against its parameter's `room` bytes.
+  void CopyValue(const FieldPlan& f, const uint8_t* value, unsigned room, uint8_t* out);
   PreparedStatement& insert_;
   const RecordPlan& plan_;
   BlobIds& blobs_;
+  PreparedStatement* batch_;
+  size_t batch_rows_, held_ = 0, columns_ = 0;
   std::vector<uint32_t> at_;  // each column's value in the record
   uint32_t flags_at_ = 0;
-  std::vector<uint8_t> partial_, message_;
+  std::vector<uint8_t> partial_, message_, batch_message_, held_records_;
   uint64_t rows_ = 0;
 };
 

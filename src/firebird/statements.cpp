@@ -1,5 +1,7 @@
 #include "firebird/statements.h"
 
+#include <algorithm>
+
 #include "text/codepage.h"
 
 namespace {
@@ -54,6 +56,32 @@ std::string InsertSql(const TableSchema& schema, const std::string& table) {
   std::string marks;
   ForFieldColumns(schema, [&](const SchemaColumn&) { marks += marks.empty() ? "?" : ", ?"; });
   return "INSERT INTO " + QuotedName(table) + " (" + ColumnList(schema) + ") VALUES (" + marks + ")";
+}
+
+std::string BatchInsertSql(const TableSchema& schema, const std::string& table, size_t rows) {
+  std::string params, body;
+  const std::string insert = "  INSERT INTO " + QuotedName(table) + " (" + ColumnList(schema) + ") VALUES (";
+  for (size_t r = 0; r < rows; ++r) {
+    std::string values;
+    size_t i = 0;
+    ForFieldColumns(schema, [&](const SchemaColumn& column) {
+      const std::string name = "P" + std::to_string(r) + "_" + std::to_string(i++);
+      params += (params.empty() ? "" : ", ") + name + " " + TypeOf(schema, column) + " = ?";
+      values += (values.empty() ? ":" : ", :") + name;
+    });
+    body += insert + values + ");\n";
+  }
+  return "EXECUTE BLOCK (" + params + ") AS BEGIN\n" + body + "END";
+}
+
+size_t BatchRows(const TableSchema& schema, const std::string& table, unsigned row_message_bytes, size_t most) {
+  // The server's limits: a statement's text and a message of 64 KB each,
+  // with room to spare for the block's own words.
+  constexpr size_t kMaxText = 60000, kMaxMessage = 60000;
+  const size_t text = BatchInsertSql(schema, table, 2).size() - BatchInsertSql(schema, table, 1).size();
+  const size_t rows = std::min({most, kMaxText / std::max<size_t>(text, 1),
+                                kMaxMessage / std::max<size_t>(row_message_bytes, 1)});
+  return rows;
 }
 
 std::vector<MessageField> InsertParams(const TableSchema& schema, unsigned staging_charset) {

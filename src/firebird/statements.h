@@ -25,6 +25,12 @@ std::string TextLiteral(const std::string& utf8);
 std::string CreateTableSql(const TableSchema& schema, const std::string& table);
 std::string InsertSql(const TableSchema& schema, const std::string& table);
 std::vector<MessageField> InsertParams(const TableSchema& schema, unsigned staging_charset);
+// The INSERT of `rows` rows in one statement (an EXECUTE BLOCK whose
+// parameters are the single INSERT's, row after row), and how many rows a
+// statement of the server's limits takes (its text within 64 KB, its message
+// too), at most `most`; below 2 there is no gain.
+std::string BatchInsertSql(const TableSchema& schema, const std::string& table, size_t rows);
+size_t BatchRows(const TableSchema& schema, const std::string& table, unsigned row_message_bytes, size_t most);
 // The columns of the permanent table: the field columns and the record number's.
 size_t ValueColumns(const TableSchema& schema);
 std::string DropTableSql(const std::string& table);

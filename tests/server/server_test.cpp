@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -217,13 +218,43 @@ TEST_F(FirebirdServer, IntoThroughTheServer) {
   long rows = 0, values = 0;
   Compare({people}, database, "UTF8", &rows, &values);
 
+  // Every kind of column, in batches of few rows (a batch's text and message
+  // stay within the server's limits); memos as BLOBs, row after row.
+  Load shuffled{"SHUFFLED", ShuffledColumns(rng, 9), {}, {}, {}};
+  for (const LoadColumn& c : shuffled.columns) shuffled.column_names.push_back(c.name);
+  WriteLoadTable(dir_.path(), shuffled, rng, 70);
+  TableBuilder notes;
+  notes.Version(0xF5).Field("ID", 'N', 6).Field("NOTE", 'M', 10);
+  MemoBuilder memo(MemoFormat::kFpt, 64);
+  std::string expected;
+  const std::string letters = Convert("абвгдежзийклмнопрстуфхцчшщъыьэюяАБВЯЁё", "CP866") + "abcXYZ 0129.,";
+  for (int r = 1; r <= 130; ++r) {
+    std::string text;
+    for (size_t i = 0, n = rng() % 300; i < n; ++i) text += letters[rng() % letters.size()];
+    const bool none = r % 7 == 0;
+    notes.RawRecord(" " + MemoPointer(static_cast<uint64_t>(r), 6) + (none ? std::string(10, ' ') : MemoPointer(memo.Add(text))));
+    expected += "#" + std::to_string(r) + "|" + (none ? "<null>" : text) + "|\n";
+  }
+  WriteFile(dir_.path() / "NOTES.dbf", notes.Build());
+  WriteFile(dir_.path() / "NOTES.fpt", memo.Build());
+  r = RunTool({"--into", database, "SHUFFLED.dbf", "NOTES.dbf"}, dir_.path(), options);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  Compare({shuffled}, database, "UTF8", &rows, &values);
+  const std::string out = Query("SELECT '#' || \"ID\" || '|' || coalesce(cast(\"NOTE\" as varchar(400)), '<null>') "
+                                "|| '|' FROM \"NOTES\" ORDER BY \"ID\";\n", database);
+  std::string got;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] == '#') got += line.substr(0, line.find_last_of('|') + 1) + "\n";
+  EXPECT_EQ(got, expected);
+
   Load more{"MORE", people.columns, people.column_names, {}, {}};
   WriteLoadTable(dir_.path(), more, rng, 40);
   r = RunTool({"--into", database, "--user", "SYSDBA", "--password", "wrong", "MORE.dbf"}, dir_.path(), options);
   EXPECT_EQ(r.code, 99) << r.out;
   EXPECT_NE(r.out.find("Your user name and password are not defined"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("dbfext:"), std::string::npos) << r.out;  // the server's words, not wrapped
-  EXPECT_EQ(Tables(database), "\nPEOPLE#\n\n");
+  EXPECT_EQ(Tables(database), "\nNOTES#\nPEOPLE#\nSHUFFLED#\n\n");
   std::cout << "firebird server --into: " << rows << " rows, " << values << " values compared" << std::endl;
 }
 
