@@ -96,3 +96,47 @@ for name in plain memo; do
       n, s / t, (c + s) / t, 100 * o / t, m / 1024
   }'
 done
+
+# Through a server on this machine: a private server process (its own port on
+# the loopback address, its own security database with SYSDBA's password set
+# here, the private root), loading the table without memos both ways into
+# new databases with the same settings.
+security=/var/lib/firebird/3.0/system/security3.fdb
+if [ -x /usr/sbin/firebird ] && [ -r "$security" ]; then
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  cp "$security" "$work/fbroot/security3.fdb"
+  printf 'ExternalFileAccess = Restrict %s\nRemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s\nServerMode = Super\n' \
+    "$work" "$port" "$work/fbroot/security3.fdb" >"$work/fbroot/firebird.conf"
+  echo "CREATE OR ALTER USER SYSDBA PASSWORD 'bench' USING PLUGIN Srp; COMMIT;" >"$work/user.sql"
+  isql-fb -q -i "$work/user.sql" "$work/fbroot/security3.fdb" >/dev/null
+  /usr/sbin/firebird &
+  server=$!
+  trap 'kill $server 2>/dev/null || true' EXIT
+  for ((i = 0; i < 100; i++)); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+  export ISC_USER=SYSDBA ISC_PASSWORD=bench
+  script=() into=()
+  for ((i = 0; i < runs; i++)); do
+    rm -f "$work/script.fdb" "$work/into.fdb"
+    echo "CREATE DATABASE 'localhost/$port:$work/script.fdb' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;" >"$work/create.sql"
+    isql-fb -q -i "$work/create.sql" >/dev/null
+    ./build/dbfext --load PLAIN "$work/plain.dbf" "$work/plain.dat" "$work/plain.sql" >/dev/null 2>&1
+    sync
+    start=$(date +%s%N)
+    isql-fb -q -b -ch DOS866 -i "$work/plain.sql" "localhost/$port:$work/script.fdb" >/dev/null
+    script+=("$(ms "$start")")
+    sync
+    start=$(date +%s%N)
+    ./build/dbfext --into "localhost/$port:$work/into.fdb" --create --quiet "$work/plain.dbf" >/dev/null 2>&1
+    into+=("$(ms "$start")")
+  done
+  rows=$(count "localhost/$port:$work/into.fdb" PLAIN)
+  script_rows=$(count "localhost/$port:$work/script.fdb" PLAIN)
+  [ "$rows" = "$script_rows" ] || { echo "row counts differ: --into $rows, script $script_rows" >&2; exit 1; }
+  s=$(printf '%s\n' "${script[@]}" | median)
+  t=$(printf '%s\n' "${into[@]}" | median)
+  awk -v s="$s" -v t="$t" -v r="$rows" 'BEGIN {
+    printf "| plain, through a server on the loopback | isql running the --load script | %.2f | %.0f |\n", s / 1000, r * 1000 / s
+    printf "| plain, through a server on the loopback | --into --create, 100 rows a call | %.2f | %.0f |\n", t / 1000, r * 1000 / t
+    printf "| plain, through a server | --into / isql: %.2fx | | |\n", s / t
+  }'
+fi
