@@ -147,6 +147,12 @@ bool TableLoad::OpenMemo() {
 // does, taken only by --replace or --append and only with the file's columns.
 bool TableLoad::Prepare() {
   const TableSchema& schema = opened_->Schema();
+  {
+    // A table a stopped run created and never filled is this run's to make anew.
+    Transaction left(attachment_);
+    if (left.QueryNumber(PendingSql(out_.table)) > 0) left.Execute(DropTableSql(out_.table));
+    left.Commit();
+  }
   Transaction transaction(attachment_);
   const bool exists = transaction.QueryNumber(TableExistsSql(out_.table)) > 0;
   if (exists && !job_.replace && !job_.append) {
@@ -161,6 +167,7 @@ bool TableLoad::Prepare() {
     if (!same) return Refuse(msg::kColumnsDiffer.ru, false);
   } else {
     transaction.Execute(CreateTableSql(schema, out_.table));
+    transaction.Execute(MarkPendingSql(out_.table));
   }
   transaction.Commit();
   created_ = !exists;
@@ -208,6 +215,7 @@ void TableLoad::Load() {
     if (std::optional<std::string> first = StrictRefusal(*out_.converted)) throw Failure(*first);
   out_.rows = rows.Rows();
   for (const auto& count : out_.converted->NotRead().Counts()) out_.not_carried += count.second;
+  if (created_) transaction.Execute(UnmarkSql(out_.table));
   transaction.Commit();
 }
 

@@ -16,6 +16,8 @@
 //   run created is dropped. A table that exists is skipped unless --replace
 //   (its rows deleted and the new ones inserted in one transaction) or
 //   --append; either needs the columns to match the file's.
+// - A table that a run stopped from outside (killed) left created and empty
+//   carries a mark, and the next run makes it anew.
 // - One table's failure does not stop the others.
 #pragma once
 

@@ -119,6 +119,21 @@ size_t ValueColumns(const TableSchema& schema) {
 }
 
 std::string DropTableSql(const std::string& table) { return "DROP TABLE " + QuotedName(table); }
+
+namespace {
+constexpr char kPendingMark[] = "dbfext: created, rows being loaded";
+}  // namespace
+
+std::string MarkPendingSql(const std::string& table) {
+  return "COMMENT ON TABLE " + QuotedName(table) + " IS " + TextLiteral(kPendingMark);
+}
+
+std::string UnmarkSql(const std::string& table) { return "COMMENT ON TABLE " + QuotedName(table) + " IS NULL"; }
+
+std::string PendingSql(const std::string& table) {
+  return "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + TextLiteral(table) +
+         " AND RDB$DESCRIPTION = " + TextLiteral(kPendingMark);
+}
 std::string DeleteRowsSql(const std::string& table) { return "DELETE FROM " + QuotedName(table); }
 
 std::string TableExistsSql(const std::string& table) {

@@ -34,6 +34,12 @@ size_t BatchRows(const TableSchema& schema, const std::string& table, unsigned r
 // The columns of the permanent table: the field columns and the record number's.
 size_t ValueColumns(const TableSchema& schema);
 std::string DropTableSql(const std::string& table);
+// The mark of a table created and not yet filled: set with its creation, taken
+// away in the transaction of its rows. A table that carries it was left by a
+// run that was stopped (killed, its machine down) before its rows were in.
+std::string MarkPendingSql(const std::string& table);
+std::string UnmarkSql(const std::string& table);
+std::string PendingSql(const std::string& table);
 std::string DeleteRowsSql(const std::string& table);
 // Queries of one number: whether the table exists (1 or 0), the number of
 // its columns, the id of a character set.

@@ -343,5 +343,31 @@ TEST_F(FirebirdInto, StrictAndReport) {
   EXPECT_EQ(Tables(Database()).find("ODD#"), std::string::npos);
 }
 
+// A run killed after it created its table and before its rows were in
+// leaves the table empty and marked: the same command run again makes it
+// anew and loads it. A table of the same name without the mark is not
+// touched.
+TEST_F(FirebirdInto, RunAgainAfterAKilledRun) {
+  std::mt19937 rng(5151);
+  Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}}, {"NAME", "N"}, {}, {}};
+  WriteLoadTable(dir_.path(), people, rng, 80);
+  ASSERT_EQ(Into({"--into", Database(), "PEOPLE.dbf"}).code, 0);
+  // What a killed run leaves: its table, created and committed with the mark, no rows.
+  Query("DROP TABLE \"PEOPLE\";\nCOMMIT;\nCREATE TABLE \"PEOPLE\" (\"NAME\" VARCHAR(12), \"N\" NUMERIC(6,2));\n"
+        "COMMENT ON TABLE \"PEOPLE\" IS 'dbfext: created, rows being loaded';\nCOMMIT;\n",
+        Database());
+  RunResult r = Into({"--into", Database(), "PEOPLE.dbf"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  long rows = 0, values = 0;
+  Compare({people}, Database(), "UTF8", &rows, &values);
+  const std::string mark = Query("SELECT '#' || coalesce(RDB$DESCRIPTION, 'none') FROM RDB$RELATIONS "
+                                 "WHERE RDB$RELATION_NAME = 'PEOPLE';\n", Database());
+  EXPECT_NE(mark.find("#none"), std::string::npos) << mark;
+  // Without the mark: skipped, as any table that exists.
+  r = Into({"--into", Database(), "PEOPLE.dbf"});
+  EXPECT_EQ(r.code, 99) << r.out;
+  Compare({people}, Database(), "UTF8", &rows, &values);
+}
+
 }  // namespace
 }  // namespace firebird_test
