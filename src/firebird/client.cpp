@@ -36,10 +36,13 @@ class Status {
 ServerError ErrorOf(IMaster* master, IStatus* status) {
   char text[2048] = {};
   master->getUtilInterface()->formatStatus(text, sizeof text - 1, status);
+  // The lines after the first start with '-', which marks them as the
+  // library's continuation lines and is no part of the text.
   std::string message;
   for (const char* p = text; *p != 0; ++p) {
     if (*p == '\n') {
       if (p[1] != 0 && !message.empty()) message += msg::kMessageJoin.ru;
+      if (p[1] == '-') ++p;
     } else if (*p != '\r') {
       message += *p;
     }

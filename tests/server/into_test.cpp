@@ -167,7 +167,7 @@ TEST_F(FirebirdInto, FailureInTheMiddleLeavesNothing) {
   for (int run = 0; run < 2; ++run) {
     const RunResult r = Into({"--into", Database(), "--replace", "tables"});
     EXPECT_EQ(r.code, 99) << r.out;
-    EXPECT_NE(r.out.find(Dos("? BAD: не загружена: violation of PRIMARY or UNIQUE KEY constraint \"BAD_CODE\"")),
+    EXPECT_NE(r.out.find(Dos("? BAD: не загружена: violation of PRIMARY or UNIQUE KEY constraint \"BAD_CODE\" on table \"BAD\"; Problematic key value is (\"CODE\" = 7)\r\n")),
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find(Dos("Итого: таблиц загружено 2, с ошибкой 1, пропущено 0; строк ")), std::string::npos)
         << r.out;
