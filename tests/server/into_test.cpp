@@ -1,7 +1,10 @@
 // --into against the embedded engine: the tool attaches to the database
 // itself; the tables it loads are read back and compared value for value.
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -367,6 +370,45 @@ TEST_F(FirebirdInto, RunAgainAfterAKilledRun) {
   r = Into({"--into", Database(), "PEOPLE.dbf"});
   EXPECT_EQ(r.code, 99) << r.out;
   Compare({people}, Database(), "UTF8", &rows, &values);
+}
+
+// An ordinary user and the embedded engine: the shared lock folder
+// /tmp/firebird (Debian's: firebird:firebird 0770) is not the user's to
+// write, so the tool takes a folder of the user's own, /tmp/firebird-UID,
+// and loads. Run as `nobody` when the test runs as root.
+TEST_F(FirebirdInto, OrdinaryUserLoadsEmbedded) {
+  struct stat shared;
+  const passwd* user = getpwnam("nobody");
+  if (geteuid() != 0 || user == nullptr) GTEST_SKIP() << "runs the tool as nobody, which needs root";
+  if (stat("/tmp/firebird", &shared) != 0 || (shared.st_mode & S_IWOTH) != 0)
+    GTEST_SKIP() << "no shared lock folder closed to other users";
+  const fs::path own = "/tmp/firebird-" + std::to_string(user->pw_uid);
+  const bool existed = fs::exists(own);
+  std::mt19937 rng(6161);
+  Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}, {"D", 'D', 8, 0}}, {"NAME", "N", "D"}, {}, {}};
+  WriteLoadTable(dir_.path(), people, rng, 60);
+  fs::permissions(dir_.path(), static_cast<fs::perms>(0777));
+  const std::string tool = ToolPath();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || chdir(dir_.path().c_str()) != 0) _exit(126);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("FIREBIRD", root_.c_str(), 1);
+    unsetenv("FIREBIRD_LOCK");
+    if (setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0) _exit(125);
+    execl(tool.c_str(), tool.c_str(), "--into", Database().c_str(), "PEOPLE.dbf", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat st;
+  EXPECT_TRUE(stat(own.c_str(), &st) == 0 && st.st_uid == user->pw_uid && (st.st_mode & 0777) == 0700);
+  long rows = 0, values = 0;
+  Compare({people}, Database(), "UTF8", &rows, &values);
+  if (!existed) fs::remove_all(own);
 }
 
 }  // namespace
