@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/cli.h"
 #include "app/console.h"
@@ -110,10 +111,25 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-// The totals the summary tells.
+// A table that did not load, as its line names it.
+struct NotLoaded {
+  std::string name, file;
+  bool argument;
+  IntoResult result;
+  std::string message;
+};
+
+// The totals the summary tells, and the tables it names again.
 struct IntoTotals {
   uint64_t loaded = 0, failed = 0, skipped = 0, rows = 0;
+  std::vector<NotLoaded> not_loaded;
 };
+
+void PrintNotLoaded(const NotLoaded& t, Console& out) {
+  out.Text(msg::kNotLoadedMark).Bytes(t.name);
+  if (t.argument && t.name != t.file) out.Text(msg::kFileOpen).Bytes(t.file).Text(msg::kFileClose);
+  out.Text(t.result == IntoResult::kSkipped ? msg::kTableSkipped : msg::kTableFailed).Text(t.message).EndLine();
+}
 
 // A table's line (and its warnings and report on standard error).
 void PrintTable(const IntoTable& t, Console& out, IntoTotals& totals) {
@@ -125,9 +141,8 @@ void PrintTable(const IntoTable& t, Console& out, IntoTotals& totals) {
   const std::string& name = t.table.empty() ? t.file : t.table;
   if (t.result != IntoResult::kLoaded) {
     ++(t.result == IntoResult::kSkipped ? totals.skipped : totals.failed);
-    out.Text(msg::kNotLoadedMark).Bytes(name);
-    if (t.argument && name != t.file) out.Text(msg::kFileOpen).Bytes(t.file).Text(msg::kFileClose);
-    out.Text(t.result == IntoResult::kSkipped ? msg::kTableSkipped : msg::kTableFailed).Text(t.message).EndLine();
+    totals.not_loaded.push_back(NotLoaded{name, t.file, t.argument, t.result, t.message});
+    PrintNotLoaded(totals.not_loaded.back(), out);
     return;
   }
   ++totals.loaded;
@@ -182,6 +197,8 @@ int RunIntoMode(const CommandLine& cl, Console& out, const TableReader& table_re
       .Text(std::to_string(totals.failed)).Text(msg::kSummarySkipped).Text(std::to_string(totals.skipped))
       .Text(msg::kSummaryRows).Text(std::to_string(totals.rows)).Text(msg::kSummaryTime).Text(Seconds(seconds))
       .Text(msg::kSeconds).EndLine();
+  // The summary names again each table that did not load, and why.
+  for (const NotLoaded& t : totals.not_loaded) PrintNotLoaded(t, out);
   const bool all = !outcome.database_failure && totals.failed == 0 && totals.skipped == 0 && totals.loaded > 0;
   return all ? kExitDone : kExitReported;
 }

@@ -172,8 +172,11 @@ TEST_F(FirebirdInto, FailureInTheMiddleLeavesNothing) {
     EXPECT_EQ(r.code, 99) << r.out;
     EXPECT_NE(r.out.find(Dos("? BAD: не загружена: violation of PRIMARY or UNIQUE KEY constraint \"BAD_CODE\" on table \"BAD\"; Problematic key value is (\"CODE\" = 7)\r\n")),
               std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(Dos("Итого: таблиц загружено 2, с ошибкой 1, пропущено 0; строк ")), std::string::npos)
-        << r.out;
+    const size_t summary = r.out.find(Dos("Итого: таблиц загружено 2, с ошибкой 1, пропущено 0; строк "));
+    EXPECT_NE(summary, std::string::npos) << r.out;
+    // After the summary, the failed table again, in the server's words.
+    EXPECT_NE(r.out.find(Dos("? BAD: не загружена: violation of PRIMARY or UNIQUE KEY constraint"), summary),
+              std::string::npos) << r.out;
     const std::string tables = Tables(Database());
     EXPECT_EQ(tables.find("BAD#"), std::string::npos) << tables;
     long rows = 0, values = 0;
