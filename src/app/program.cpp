@@ -167,7 +167,6 @@ int RunIntoMode(const CommandLine& cl, Console& out, const TableReader& table_re
   IntoCallbacks callbacks;
   if (!cl.quiet) {
     callbacks.progress = [&](const std::string& table, uint64_t done, uint64_t total) {
-      if (done == 0 || done == total) table_start = std::chrono::steady_clock::now();
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - table_start).count();
       progress.Show(table, done, total, seconds);
     };
@@ -191,7 +190,8 @@ int RunIntoMode(const CommandLine& cl, Console& out, const TableReader& table_re
     file->WriteAll(report.data(), report.size());
     CommitOutputs({file.get()}, {});
   }
-  if (outcome.database_failure) out.Text(msg::kNotLoadedMark).Bytes(cl.into).Text(msg::kNameSeparator).Text(*outcome.database_failure).EndLine();
+  if (outcome.database_failure)
+    out.Text(msg::kNotLoadedMark).Bytes(cl.into).Text(msg::kNameSeparator).Text(*outcome.database_failure).EndLine();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   out.Text(msg::kSummaryLoaded).Text(std::to_string(totals.loaded)).Text(msg::kSummaryFailed)
       .Text(std::to_string(totals.failed)).Text(msg::kSummarySkipped).Text(std::to_string(totals.skipped))
