@@ -123,6 +123,44 @@ TEST_F(FirebirdCodePages, EveryCodePageReadsBackAsItsCharacters) {
             << " values compared" << std::endl;
 }
 
+// --into: every code page, loaded by the tool itself into a database it
+// creates, its text in the table's own character set or (--charset UTF8) in
+// UTF-8, reads back as the same characters, the field names too.
+TEST_F(FirebirdCodePages, IntoReadsBackEveryCodePage) {
+  long values = 0;
+  for (const char* charset : {"", "UTF8"}) {
+    const std::string database = (dir_.path() / ("into-" + std::string(*charset ? charset : "own") + ".fdb")).string();
+    for (size_t i = 0; i < std::size(kPageCases); ++i) {
+      const PageCase& c = kPageCases[i];
+      SCOPED_TRACE(std::string(c.iconv) + (*charset ? " --charset UTF8" : ""));
+      const std::string name = "P" + std::to_string(i);
+      const std::string words = Convert(c.words, c.iconv);
+      TableBuilder b;
+      b.Field("ID", 'N', 4).Field(Convert(c.field, c.iconv), 'C', 40);
+      b.Record({"1", words}).Record({"2", words + " " + words + " " + words}).Record({"3", ""});
+      WriteFile(dir_.path() / (name + ".dbf"), SetByte(b.Build(), kHeaderLanguageDriver, c.driver));
+      std::vector<std::string> args = {"--into", database};
+      if (c.driver == 0) args.insert(args.end(), {"--codepage", c.option});
+      if (*charset) args.insert(args.end(), {"--charset", charset});
+      args.push_back(name + ".dbf");
+      RunOptions options;
+      options.env = {{"FIREBIRD", root_.string()}, {"FIREBIRD_LOCK", (dir_.path() / "lock").string()}};
+      RunResult r = RunTool(args, dir_.path(), options);
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      const std::vector<std::string> rows =
+          Rows(QueryUtf8("SELECT '#' || \"ID\" || '|' || \"" + std::string(c.column) + "\" || '|' FROM \"" + name +
+                             "\" ORDER BY \"ID\";\n",
+                         database));
+      ASSERT_EQ(rows.size(), 3u);
+      EXPECT_EQ(rows[0], std::string("1|") + c.words + "|");
+      EXPECT_EQ(rows[2], "3||");
+      values += 3;
+    }
+  }
+  std::cout << "firebird --into code pages: " << std::size(kPageCases) << " tables, 2 ways, " << values
+            << " values compared" << std::endl;
+}
+
 // --charset: the permanent table's text in another character set, what it
 // cannot hold as '?', memos too; a multi-byte table only into UTF-8 or its own.
 TEST_F(FirebirdCodePages, CharsetOfTheLoadsTable) {
