@@ -197,7 +197,7 @@ void TableLoad::Load() {
   OpenedTable::MemoSinkMaker make_memos;
   if (memo_) {
     const MemoFormat format = FormatOf(memo_name_, opened_->Version());
-    make_memos = [&](uint8_t version, const TextTranslator& text) -> std::unique_ptr<MemoSink> {
+    make_memos = [&, format](uint8_t version, const TextTranslator& text) -> std::unique_ptr<MemoSink> {
       return std::make_unique<BlobSink>(transaction, *memo_, format, version, text, blobs);
     };
   }
