@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/program.h"
+#include "app/sanitizer_suppressions.h"
 
 namespace {
 
