@@ -61,7 +61,10 @@ bool CanWrite(CodePage page, uint32_t cp);
 size_t RepairUtf8(uint8_t* text, size_t n);
 // The same for text in `page`: UTF-8 as above; in the double-byte pages (932,
 // 936, 949, 950) a lead byte with no trail byte after it (cut by the field's
-// end) and a byte that starts no character. Single-byte pages: nothing to do.
+// end), a byte that starts no character, and both bytes of a well-formed code
+// that Firebird's character set for the page has no character for
+// (codepage_assigned.h), so the server takes all of the text. Every '?' it
+// writes counts: an unassigned code counts 2. Single-byte pages: nothing to do.
 size_t RepairText(CodePage page, uint8_t* text, size_t n);
 // Whether RepairText has anything to do for `page`.
 bool NeedsRepair(CodePage page);
