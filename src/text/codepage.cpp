@@ -263,8 +263,8 @@ bool NeedsRepair(CodePage page) { return page == CodePage::kUtf8 || DoubleByteCo
 // A double-byte page's text reads as the server reads it: a byte below 0x80
 // or one the page has as a character by itself is one character; a lead byte
 // and the trail byte after it are one code. A code the server has no
-// character for has both its bytes written as '?' (the trail byte is part of
-// the code, not a character of its own); a lead byte without a trail byte
+// character for has both its bytes written as '?' (the trail byte belongs to
+// the code and is no character of its own); a lead byte without a trail byte
 // after it, or a byte that starts nothing, is written as '?' alone.
 size_t RepairText(CodePage page, uint8_t* text, size_t n) {
   if (page == CodePage::kUtf8) return RepairUtf8(text, n);
@@ -275,11 +275,11 @@ size_t RepairText(CodePage page, uint8_t* text, size_t n) {
     const uint8_t b = text[i];
     if (b < 0x80 || IsAssignedSingle(*codes, b)) {
       ++i;
-    } else if (IsLead(page, b) && i + 1 < n && IsTrail(page, text[i + 1])) {
-      if (!IsAssignedPair(*codes, b, text[i + 1])) {
-        text[i] = text[i + 1] = '?';
-        repaired += 2;
-      }
+    } else if (i + 1 < n && IsAssignedPair(*codes, b, text[i + 1])) {
+      i += 2;
+    } else if (i + 1 < n && IsLead(page, b) && IsTrail(page, text[i + 1])) {
+      text[i] = text[i + 1] = '?';
+      repaired += 2;
       i += 2;
     } else {
       text[i++] = '?';

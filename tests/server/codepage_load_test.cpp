@@ -331,14 +331,14 @@ TEST_F(FirebirdCodePages, EveryDoubleBytePairIsKeptExactlyWhenTheServerTakesIt) 
       loaded += hex + std::string(2 * kWidth - std::min(hex.size(), size_t{2 * kWidth}), '-');
     }
     ASSERT_EQ(loaded.size(), 2 * kWidth * ((pairs.size() + kPerRecord - 1) / kPerRecord));
-    size_t kept = 0, taken = 0, other = 0, differ = 0;
+    size_t intact = 0, taken = 0, other = 0, differ = 0;
     for (size_t k = 0; k < pairs.size(); ++k) {
       char want[5];
       std::snprintf(want, sizeof want, "%02X%02X", static_cast<uint8_t>(pairs[k][0]), static_cast<uint8_t>(pairs[k][1]));
       const std::string got = loaded.substr(6 * k, 4);
       // No pair holds a '?' (0x3F): one in the loaded text is the tool's.
       const bool replaced = got.compare(0, 2, "3F") == 0 || got.compare(2, 2, "3F") == 0;
-      kept += !replaced;
+      intact += !replaced;
       taken += verdict[k] != '0';
       other += verdict[k] == '2';
       // '2': the server stores another code of the same character (932's NEC
@@ -348,7 +348,7 @@ TEST_F(FirebirdCodePages, EveryDoubleBytePairIsKeptExactlyWhenTheServerTakesIt) 
         ADD_FAILURE() << want << " loads as " << got << ", the server's verdict " << verdict[k];
     }
     EXPECT_EQ(differ, 0u);
-    EXPECT_EQ(kept, taken);
+    EXPECT_EQ(intact, taken);
     std::cout << page.charset << ": " << pairs.size() << " pairs, " << taken << " taken by the server (" << other
               << " stored as another code of the character)" << std::endl;
   }

@@ -213,8 +213,8 @@ TEST(RepairText, BrokenSequencesOnly) {
 
 // Well-formed codes of the double-byte pages that Firebird's character set
 // for the page has no character for: both bytes '?', counted 2, whatever the
-// trail byte reads as alone ('@' of 0x85 0x40); the codes around them kept.
-// Single bytes 0x80-0xFF: kept where the set has a character for the byte
+// trail byte reads as alone ('@' of 0x85 0x40); the codes around them stay.
+// Single bytes 0x80-0xFF stay where the set has a character for the byte
 // alone (932's half-width katakana, 936's euro sign and 0xFF), '?' elsewhere.
 TEST(RepairText, CodesWithoutACharacter) {
   struct Case {
@@ -272,7 +272,7 @@ TEST(RepairText, KeepsEveryAssignedCodeAndNoOther) {
     SCOPED_TRACE(InfoOf(page).name);
     const DoubleByteCodes* codes = DoubleByteCodesOf(page);
     ASSERT_NE(codes, nullptr);
-    size_t kept = 0;
+    size_t intact = 0;
     for (int lead = 0x80; lead <= 0xFF; ++lead) {
       for (int trail = 0x40; trail <= 0xFF; ++trail) {
         uint8_t text[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
@@ -281,11 +281,11 @@ TEST(RepairText, KeepsEveryAssignedCodeAndNoOther) {
         // Two characters when the lead byte is one by itself (932's katakana).
         const bool two = IsAssignedSingle(*codes, text[0]) && (trail < 0x80 || IsAssignedSingle(*codes, text[1]));
         ASSERT_EQ(repaired == 0, assigned || two) << lead << " " << trail;
-        kept += assigned;
+        intact += assigned;
       }
     }
-    EXPECT_EQ(kept, codes->codes);
-    EXPECT_EQ(kept, count);
+    EXPECT_EQ(intact, codes->codes);
+    EXPECT_EQ(intact, count);
   }
   EXPECT_EQ(DoubleByteCodesOf(CodePage::k1252), nullptr);
   EXPECT_EQ(DoubleByteCodesOf(CodePage::kUtf8), nullptr);
