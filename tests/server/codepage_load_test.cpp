@@ -271,7 +271,7 @@ TEST_F(FirebirdCodePages, CodesWithoutACharacterLoadAsQuestionMarks) {
 // pairs the tool keeps must be exactly those the server takes as text of the
 // page's set (turned into UTF8 and back, trimmed as the load does), and the
 // server must load the table, so it meets nothing it refuses.
-TEST_F(FirebirdCodePages, EveryDoubleBytePairIsKeptExactlyWhenTheServerTakesIt) {
+TEST_F(FirebirdCodePages, EveryDoubleBytePairPassesExactlyWhenTheServerTakesIt) {
   const std::string database = CreateDatabase("pairs", "NONE");
   const struct {
     const char* name;
