@@ -16,6 +16,26 @@ constexpr double kBetterBy = 3;
 // as this much of a bad one: a page read as another turns the common letters
 // into rare ones (1251's о, е, а read as 866 are ю, х, р).
 constexpr double kRareLetter = 0.5;
+// With no better page, the text reads badly when this share of it does.
+constexpr double kReadsBadly = 0.4;
+// Multi-byte sequences that make a short sample UTF-8, with no malformed one.
+constexpr size_t kUtf8Sequences = 3;
+
+// The candidates, in two rounds. The first holds the pages users meet most;
+// the second, tried only when none of those reads the sample much better,
+// every other single-byte page the tool reads. The second round is apart
+// because the scores know Cyrillic best: Cyrillic text reads as cleanly in a
+// Greek page, and any text in Thai, which has no capitals, as in the page it
+// is in. Within a round, of two pages that read the sample equally well, the
+// later one is named (KOI8-U reads KOI8-R text as well, Latin-1 reads
+// Windows-1252 text as well, 858 reads 850's).
+constexpr CodePage kFirstRound[] = {CodePage::k866, CodePage::k1251, CodePage::kKoi8r, CodePage::k437,
+                                    CodePage::k850, CodePage::k1252, CodePage::kUtf8};
+constexpr CodePage kSecondRound[] = {
+    CodePage::k858,  CodePage::k860,  CodePage::k861,  CodePage::k863,  CodePage::k865,  CodePage::kLatin1,
+    CodePage::kKoi8u, CodePage::k775, CodePage::k1258, CodePage::k1257, CodePage::k1256, CodePage::k862,
+    CodePage::k1255, CodePage::k857,  CodePage::k1254, CodePage::k869,  CodePage::k737,  CodePage::k1253,
+    CodePage::k852,  CodePage::k1250, CodePage::k874};
 
 enum class Script { kNone, kLatin, kCyrillic, kGreek, kOther };
 
@@ -72,10 +92,13 @@ std::vector<Character> Read(const std::string& sample, CodePage page) {
   return out;
 }
 
-}  // namespace
+// The characters above 0x7F that read badly, and how many there are.
+struct Badness {
+  double bad = 0;
+  size_t high = 0;
+};
 
-double BadShare(const std::string& sample, CodePage page) {
-  if (InfoOf(page).upper == nullptr && page != CodePage::kUtf8) return -1;
+Badness BadnessOf(const std::string& sample, CodePage page) {
   const std::vector<Character> text = Read(sample, page);
   size_t high = 0;
   double bad = 0;
@@ -107,23 +130,66 @@ double BadShare(const std::string& sample, CodePage page) {
     }
   }
   end_word(text.size());
-  if (high < kEnoughCharacters) return -1;
-  return bad / static_cast<double>(high);
+  return Badness{bad, high};
+}
+
+}  // namespace
+
+double BadShare(const std::string& sample, CodePage page) {
+  if (InfoOf(page).upper == nullptr && page != CodePage::kUtf8) return -1;
+  const Badness b = BadnessOf(sample, page);
+  if (b.high < kEnoughCharacters) return -1;
+  return b.bad / static_cast<double>(b.high);
+}
+
+bool LooksLikeUtf8(const std::string& sample) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(sample.data());
+  size_t sequences = 0;
+  for (size_t i = 0; i < sample.size();) {
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t cp = 0;
+    const size_t len = Utf8DecodeStrict(bytes + i, sample.size() - i, &cp);
+    if (len < 2) return false;
+    ++sequences;
+    i += len;
+  }
+  if (sequences < kUtf8Sequences) return false;
+  // Well-formed, and letters: 866's р-я before two of its small letters make
+  // well-formed sequences too, of characters no text holds.
+  const Badness b = BadnessOf(sample, CodePage::kUtf8);
+  return b.bad < kBadInUse * static_cast<double>(b.high);
+}
+
+CodePageGuess GuessCodePage(const std::string& sample, CodePage in_use) {
+  CodePageGuess guess;
+  if (in_use != CodePage::kUtf8 && LooksLikeUtf8(sample)) {
+    guess.better = CodePage::kUtf8;
+    return guess;
+  }
+  const double current = BadShare(sample, in_use);
+  if (current < kBadInUse) return guess;
+  auto round = [&](const auto& pages) {
+    double best_share = current / kBetterBy;
+    for (CodePage page : pages) {
+      if (page == in_use) continue;
+      const double share = BadShare(sample, page);
+      if (share >= 0 && share <= best_share) {
+        guess.better = page;
+        best_share = share;
+      }
+    }
+  };
+  round(kFirstRound);
+  if (!guess.better) round(kSecondRound);
+  guess.reads_badly = !guess.better && current >= kReadsBadly;
+  return guess;
 }
 
 std::optional<CodePage> BetterCodePage(const std::string& sample, CodePage in_use) {
-  const double current = BadShare(sample, in_use);
-  if (current < kBadInUse) return std::nullopt;
-  std::optional<CodePage> best;
-  double best_share = current / kBetterBy;
-  for (CodePage page : {CodePage::k866, CodePage::k1251, CodePage::kKoi8r, CodePage::k437, CodePage::k850,
-                        CodePage::k1252, CodePage::kUtf8}) {
-    if (page == in_use) continue;
-    const double share = BadShare(sample, page);
-    if (share >= 0 && share <= best_share) {
-      best = page;
-      best_share = share;
-    }
-  }
-  return best;
+  return GuessCodePage(sample, in_use).better;
 }
+
+
