@@ -52,9 +52,19 @@ bool IsCommonCyrillic(uint32_t cp) {
   return false;
 }
 
+// Latin Extended-A pairs a capital with its small letter, the capital even
+// up to U+0137 and from U+014A to U+0177, odd from U+0139 to U+0148 (Ł, Ń)
+// and from U+0179 to U+017E (Ź, Ż); U+0178 is Ÿ.
+bool IsLatinExtendedUpper(uint32_t cp) {
+  if (cp < 0x0100 || cp > 0x017E || cp == 0x0138 || cp == 0x0149) return false;
+  if (cp == 0x0178) return true;
+  const bool odd_capitals = (cp >= 0x0139 && cp <= 0x0148) || cp >= 0x0179;
+  return (cp % 2 == 1) == odd_capitals;
+}
+
 bool IsUpper(uint32_t cp) {
   return (cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x0400 && cp <= 0x042F) ||
-         (cp >= 0x0391 && cp <= 0x03AB) || (cp >= 0x0100 && cp <= 0x017F && cp % 2 == 0);
+         (cp >= 0x0391 && cp <= 0x03AB) || IsLatinExtendedUpper(cp);
 }
 
 Script ScriptOf(uint32_t cp) {
@@ -107,13 +117,22 @@ Badness BadnessOf(const std::string& sample, CodePage page) {
   size_t begin = 0;
   auto end_word = [&](size_t end) {
     bool any_high = false, mixed = false, capital_inside = false;
+    size_t ascii_letters = 0;
     Script script = Script::kNone;
     for (size_t i = begin; i < end; ++i) {
       any_high = any_high || text[i].high;
+      if (!text[i].high) ++ascii_letters;
       const Script s = ScriptOf(text[i].cp);
       if (script == Script::kNone) script = s;
       else if (s != script) mixed = true;
       if (i > begin && IsUpper(text[i].cp) && !IsUpper(text[i - 1].cp)) capital_inside = true;
+    }
+    // Latin words hold ASCII letters: three or more letters above 0x7F and
+    // none below are another alphabet (Greek, Cyrillic) read as accented
+    // Latin letters, each of them a bad one.
+    if (script == Script::kLatin && !mixed && ascii_letters == 0 && end - begin >= 3) {
+      bad += static_cast<double>(end - begin);
+      return;
     }
     if (any_high && (mixed || capital_inside)) bad += 1;
   };

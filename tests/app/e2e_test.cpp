@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "base/trim.h"
 #include "firebird/memo_pieces.h"
+#include "iconv_text.h"
 #include "table_builder.h"
 #include "tool_runner.h"
 
@@ -597,6 +598,72 @@ TEST_F(Tool, TextInAnotherCodePageIsNamed) {
     EXPECT_EQ(r.out, kDone);
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// The code page warnings of the layouts for the server, on tables built
+// here: Thai in 874 with no code page byte, UTF-8 in a two-record table, a
+// code page byte the tool does not know (read as 866, said in a line naming
+// it), and Polish Mazovia text under that byte, which reads badly in 866 and
+// no better in any page. --strict refuses each with the warning's text and
+// leaves no output; --codepage is the user's word, which --strict takes.
+TEST_F(Tool, CodePageWarningsAndStrict) {
+  auto table = [](const std::vector<std::string>& names, uint8_t driver) {
+    TableBuilder b;
+    b.Field("ID", 'N', 4).Field("NAME", 'C', 120);
+    for (size_t i = 0; i < names.size(); ++i) b.Record({std::to_string(i), names[i]});
+    return SetByte(b.Build(), kHeaderLanguageDriver, driver);
+  };
+  const std::string thai =
+      Iconv("CP874", "UTF-8", "ประเทศไทย กรุงเทพมหานคร ถนนสุขุมวิท บริษัท จำกัด สาขาเชียงใหม่ โรงเรียนภาษาไทย").value();
+  std::string mazovia = "Za\xA7\xA2\x92\x8D g\x91\x9El\x86 ja\xA6\xA4; \x9C\xA2" "d\xA6, ulica \x98wi\x91tokrzyska, Gda\xA4sk";
+  mazovia += " " + mazovia;
+  const std::string unknown = std::string(msg::kUnknownDriverStart.ru) + "0x69" + msg::kUnknownDriverEnd.ru;
+  const std::string as_874 = std::string(msg::kGuessStart.ru) + "кодовую страницу 874" + msg::kGuessMiddle.ru +
+                             "кодовую страницу 866" + msg::kGuessOption.ru + "874";
+  const std::string as_utf8 = std::string(msg::kGuessStart.ru) + "UTF-8" + msg::kGuessMiddle.ru +
+                              "кодовую страницу 866" + msg::kGuessOption.ru + "utf8";
+  const std::string badly = std::string(msg::kBadTextStart.ru) + "кодовую страницу 866" + msg::kBadTextEnd.ru;
+  struct Case {
+    const char* name;
+    std::string table;
+    std::vector<std::string> warnings;
+    const char* codepage;  // the one the user checked
+  };
+  const Case cases[] = {
+      {"Thai in 874, no byte", table({thai, thai, thai, thai}, 0), {as_874}, "874"},
+      {"UTF-8 in two records", table({"Иван Петров", "Анна"}, 0), {as_utf8}, "utf8"},
+      {"an unknown byte", table({"Ivanov", Dos("Иванов")}, 0x69), {unknown}, "866"},
+      {"Mazovia under an unknown byte", table({mazovia, mazovia}, 0x69), {unknown, badly}, "852"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("t.dbf", c.table);
+    fs::permissions(dir_.path(), static_cast<fs::perms>(0755));  // a folder the server could read
+    std::string err;
+    for (const std::string& w : c.warnings) err += Line(w);
+    for (const char* layout : {"--aligned", "--load=T"}) {
+      RunResult r = Run({layout, "t.dbf", "t.dat", "t.sql"});
+      EXPECT_EQ(r.code, 0);
+      EXPECT_EQ(r.out, kDone);
+      EXPECT_EQ(r.err, err);
+    }
+    fs::remove(P("t.dat"));
+    fs::remove(P("t.sql"));
+    RunResult r = Run({"--strict", "--aligned", "t.dbf", "t.dat", "t.sql"});
+    EXPECT_EQ(r.code, 99);
+    EXPECT_EQ(r.out, Line(c.warnings.front()));
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(Has("t.dat"));
+    EXPECT_FALSE(Has("t.sql"));
+    r = Run({"--strict", "--aligned", "--codepage", c.codepage, "t.dbf", "t.dat", "t.sql"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, kDone);
+  }
+  // The packed layout reads 866 and 1251 only and warns of nothing.
+  Put("t.dbf", table({mazovia, mazovia}, 0x69));
+  RunResult r = Run({"--strict", "t.dbf", "t.dat", "t.sql"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Tool, UnknownCodePageIsRefusedBeforeAnyFile) {
