@@ -18,6 +18,8 @@ constexpr double kBetterBy = 3;
 constexpr double kRareLetter = 0.5;
 // With no better page, the text reads badly when this share of it does.
 constexpr double kReadsBadly = 0.4;
+// The bytes of the sample that the second round of candidates reads.
+constexpr size_t kSecondRoundBytes = size_t{16} << 10;
 // Multi-byte sequences that make a short sample UTF-8, with no malformed one.
 constexpr size_t kUtf8Sequences = 3;
 
@@ -188,21 +190,30 @@ CodePageGuess GuessCodePage(const std::string& sample, CodePage in_use) {
     guess.better = CodePage::kUtf8;
     return guess;
   }
-  const double current = BadShare(sample, in_use);
+  double current = BadShare(sample, in_use);
   if (current < kBadInUse) return guess;
-  auto round = [&](const auto& pages) {
+  auto round = [&](const auto& pages, const std::string& text) {
     double best_share = current / kBetterBy;
     for (CodePage page : pages) {
       if (page == in_use) continue;
-      const double share = BadShare(sample, page);
+      const double share = BadShare(text, page);
       if (share >= 0 && share <= best_share) {
         guess.better = page;
         best_share = share;
       }
     }
   };
-  round(kFirstRound);
-  if (!guess.better) round(kSecondRound);
+  round(kFirstRound, sample);
+  if (!guess.better) {
+    // The second round's 21 pages read the sample's first part only (the page
+    // in use scored on the same part), so that text that no page reads well
+    // costs about twice what the first round does, not four times; a part
+    // with too few characters above 0x7F to tell leaves the whole sample.
+    const std::string part = sample.substr(0, kSecondRoundBytes);
+    const double part_share = part.size() < sample.size() ? BadShare(part, in_use) : -1;
+    if (part_share >= 0) current = part_share;
+    if (current >= kBadInUse) round(kSecondRound, part_share >= 0 ? part : sample);
+  }
   guess.reads_badly = !guess.better && current >= kReadsBadly;
   return guess;
 }
