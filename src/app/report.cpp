@@ -118,8 +118,8 @@ std::vector<std::string> ReportLines(const ConvertedTable& t) {
     lines.push_back(line);
   }
   if (t.RecordsPastCount() > 0 && !t.PastCountConverted())
-    lines.push_back(msg::Text(msg::kReportPastCount) + std::to_string(t.RecordsPastCount()) + msg::Text(msg::kReportPastCountLeft) +
-                    msg::Text(msg::kPastCountOption));
+    lines.push_back(msg::Text(msg::kReportPastCount) + std::to_string(t.RecordsPastCount()) +
+                    msg::Text(msg::kReportPastCountLeft) + msg::Text(msg::kPastCountOption));
   if (t.Deleted() > 0)
     lines.push_back(msg::Text(msg::kReportDeleted) + std::to_string(t.Deleted()));
   if (t.NotRead().Replaced() > 0)

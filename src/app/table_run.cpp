@@ -84,7 +84,8 @@ Step Run::OpenTable() {
   opened_.emplace(std::get<OpenedTable>(std::move(read)));
   const CodePage text = opened_->TextCodePage();
   const std::optional<CodePage>& charset = job_.options.charset;
-  if (charset && !CanHold(*charset, text)) return Refusal{InfoOf(*charset).charset, msg::Text(msg::kCharsetCannotHold)};
+  if (charset && !CanHold(*charset, text))
+    return Refusal{InfoOf(*charset).charset, msg::Text(msg::kCharsetCannotHold)};
   return CheckCodePage(text);
 }
 
@@ -136,7 +137,8 @@ Step Run::CheckDataName() {
   const Layout layout = job_.options.layout;
   const std::string& data = job_.data;
   const std::string name = layout == Layout::kLoad && !Trim(data).empty() ? AbsolutePath(data) : data;
-  if (!Cp866FromUtf8Strictly(NameAsUtf8(name), &script_data_name_)) return Refusal{data, msg::Text(msg::kDataNameNotCp866)};
+  if (!Cp866FromUtf8Strictly(NameAsUtf8(name), &script_data_name_))
+    return Refusal{data, msg::Text(msg::kDataNameNotCp866)};
   const std::string longest_name = script_data_name_ + (Memos() ? kMemoPiecesSuffix : "");
   if (layout != Layout::kPacked && Utf8Size(longest_name) > kMaxExternalFileName)
     return Refusal{data, msg::Text(msg::kDataNameTooLong)};
@@ -152,7 +154,8 @@ Step Run::MakeDataOutputs() {
   if (Memos()) {
     if (!data_->Id().regular) return Refusal{job_.data, msg::Text(msg::kPiecesNeedAFile)};
     const std::string name = job_.data + kMemoPiecesSuffix;
-    auto pieces = Guarded(name, [&] { return CreateOutput(name, msg::Text(msg::kNoDataName), inputs_, {data_.get()}); });
+    auto pieces =
+        Guarded(name, [&] { return CreateOutput(name, msg::Text(msg::kNoDataName), inputs_, {data_.get()}); });
     if (auto* refusal = std::get_if<Refusal>(&pieces)) return *refusal;
     pieces_ = std::move(std::get<0>(pieces));
     made_.push_back(pieces_.get());
@@ -181,7 +184,8 @@ void Run::Convert() {
 Step Run::WriteReport(const std::vector<std::string>& later) {
   if (job_.report.empty()) return std::nullopt;
   auto made =
-      Guarded(job_.report, [&] { return CreateOutput(job_.report, msg::Text(msg::kNoDataName), inputs_, made_, later); });
+      Guarded(job_.report,
+              [&] { return CreateOutput(job_.report, msg::Text(msg::kNoDataName), inputs_, made_, later); });
   if (auto* refusal = std::get_if<Refusal>(&made)) return *refusal;
   report_ = std::move(std::get<0>(made));
   const std::string json = ReportJson(*out_.converted, NameAsUtf8(job_.table));
@@ -216,7 +220,8 @@ Step Run::Finish() {
     Commit({data_.get()});
     return Refusal{job_.script, msg::Text(msg::kNoScriptName)};
   }
-  auto script = Guarded(job_.script, [&] { return CreateOutput(job_.script, msg::Text(msg::kNoScriptName), inputs_, made_); });
+  auto script = Guarded(job_.script,
+                        [&] { return CreateOutput(job_.script, msg::Text(msg::kNoScriptName), inputs_, made_); });
   if (auto* refusal = std::get_if<Refusal>(&script)) return *refusal;
   OutputTarget& script_file = *std::get<0>(script);
   out_.converted->WriteScript(script_file, script_data_name_);

@@ -38,10 +38,12 @@ std::variant<OpenedTable, Refusal> OpenedTable::Open(InputFile& table, Conversio
   // is; the packed layout's readers take version 3 only.
   const bool accepted = options.layout != Layout::kPacked ? IsVersion3Layout(header.Version())
                                                           : header.Version() == kVersionDbase3;
-  if (!accepted) return Refusal{std::nullopt, header.Version() == kVersionDbase4 ? msg::Text(msg::kNotSupported) : msg::Text(msg::kNotDbf)};
+  if (!accepted)
+    return Refusal{std::nullopt, msg::Text(header.Version() == kVersionDbase4 ? msg::kNotSupported : msg::kNotDbf)};
   FieldList fields;
   uint64_t data_offset = 0;
-  if (!ReadFieldDescriptors(table, header, &fields, &data_offset)) return Refusal{std::nullopt, msg::Text(msg::kNotDbf)};
+  if (!ReadFieldDescriptors(table, header, &fields, &data_offset))
+    return Refusal{std::nullopt, msg::Text(msg::kNotDbf)};
   DataArea area(table, header, data_offset, options.records_past_count);
   TableSchema schema(std::move(fields), options.layout, EncodingOf(TextCodePageOf(header, options), options.charset));
   // What the server could not declare is refused before any output is made:
