@@ -160,7 +160,7 @@ inline constexpr Line kHelp[] = {
     {"               сервера и запрос, который создает таблицу ИМЯ с типами",
      "               the server and a script that creates the table NAME with typed"},
     {"               полей, переносит в нее записи (кроме удаленных; пустые",
-     "               columns, moves the records into it (but the deleted ones; empty"},
+     "               columns, moves the records into it (all but the deleted; empty"},
     {"               значения - NULL) и удаляет внешнюю таблицу ИМЯ_EXT;",
      "               values are NULL) and drops the external table NAME_EXT;"},
     {"               isql-fb -b -ch DOS866 -i запрос.sql localhost:/путь/база.fdb;",
