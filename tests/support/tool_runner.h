@@ -26,8 +26,10 @@ struct RunResult {
 struct RunOptions {
   long long limit_as = 0;         // > 0: caps the address space (bytes)
   long long limit_file_size = 0;  // > 0: caps the size of a file the run writes (bytes)
-  // Set for the run, after LC_ALL=C: the locale whose lines the tests pin
-  // byte for byte (Russian, code page 866, CR LF), whatever the tests' own.
+  // Set for the run, after LC_ALL=C (ru_RU.UTF-8 under Wine, whose Windows
+  // then has the OEM code page 866 of a Russian console): the locale whose
+  // lines the tests pin byte for byte (Russian, code page 866, CR LF),
+  // whatever the tests' own.
   std::vector<std::pair<std::string, std::string>> env;
   // Standard output is a pipe whose reader has gone (a closed pipe).
   bool stdout_reader_gone = false;
@@ -141,7 +143,7 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::filesy
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    setenv("LC_ALL", "C", 1);
+    setenv("LC_ALL", runner.empty() ? "C" : "ru_RU.UTF-8", 1);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     if (options.limit_file_size > 0) {
       struct rlimit limit;
