@@ -376,8 +376,10 @@ TEST_F(Tool, CommandLineMistakes) {
   r = Run({});
   EXPECT_EQ(r.code, 99);
   EXPECT_EQ(r.out, Guarded("", "File not found") + Line(msg::kUsage.ru));
-  r = Run({""});  // an empty name is a name: no usage line
-  EXPECT_EQ(r.out, Guarded("", "File not found"));
+  // An empty name is a name: no usage line. On Windows an empty argument
+  // cannot be given (SplitCommandLine), and the command line holds nothing.
+  r = Run({""});
+  EXPECT_EQ(r.out, Guarded("", "File not found") + (WindowsBuild() ? Line(msg::kUsage.ru) : ""));
   const std::string help = Run({"--help"}).out;
   EXPECT_NE(help.find(Dos("isql-fb -b -ch DOS866 -i запрос.sql localhost:/путь/база.fdb")), std::string::npos);
   EXPECT_EQ(help.find(Dos(" база.fdb")), std::string::npos);
