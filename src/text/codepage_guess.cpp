@@ -205,14 +205,14 @@ CodePageGuess GuessCodePage(const std::string& sample, CodePage in_use) {
   };
   round(kFirstRound, sample);
   if (!guess.better) {
-    // The second round's 21 pages read the sample's first part only (the page
-    // in use scored on the same part), so that text that no page reads well
-    // costs about twice what the first round does, not four times; a part
+    // The second round's 21 pages read the sample's first 16 KB only (the page
+    // in use scored on the same bytes), so that text that no page reads well
+    // costs about twice what the first round does, not four times; a head
     // with too few characters above 0x7F to tell leaves the whole sample.
-    const std::string part = sample.substr(0, kSecondRoundBytes);
-    const double part_share = part.size() < sample.size() ? BadShare(part, in_use) : -1;
-    if (part_share >= 0) current = part_share;
-    if (current >= kBadInUse) round(kSecondRound, part_share >= 0 ? part : sample);
+    const std::string head = sample.substr(0, kSecondRoundBytes);
+    const double head_share = head.size() < sample.size() ? BadShare(head, in_use) : -1;
+    if (head_share >= 0) current = head_share;
+    if (current >= kBadInUse) round(kSecondRound, head_share >= 0 ? head : sample);
   }
   guess.reads_badly = !guess.better && current >= kReadsBadly;
   return guess;
