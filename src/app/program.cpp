@@ -48,16 +48,7 @@ TableJob JobOf(const CommandLine& cl, const TableReader& table_reader) {
 // final line and the report of what the aligned and load layouts could not
 // carry.
 int Print(const TableOutcome& outcome, Console& out, const std::string& program) {
-  if (outcome.doubt) {
-    Console(2)
-        .Text(msg::kGuessStart)
-        .Text(InfoOf(outcome.doubt->better).title)
-        .Text(msg::kGuessMiddle)
-        .Text(InfoOf(outcome.doubt->in_use).title)
-        .Text(msg::kGuessOption)
-        .Text(InfoOf(outcome.doubt->better).name)
-        .EndLine();
-  }
+  for (const std::string& line : CodePageWarnings(outcome)) Console(2).Text(line).EndLine();
   if (outcome.refusal) return Refused(out, *outcome.refusal);
   if (outcome.failure) {
     ReportFailure(program, outcome.failure->kind.c_str(), outcome.failure->message);
@@ -87,7 +78,9 @@ int Run(const CommandLine& cl, const std::string& program, const TableReader& ta
     else PrintVersion(out);
     return kExitDone;
   }
-  return Print(RunTable(JobOf(cl, table_reader)), out, program);
+  const int code = Print(RunTable(JobOf(cl, table_reader)), out, program);
+  if (cl.no_arguments) PrintUsage(out);
+  return code;
 }
 
 }  // namespace
@@ -100,7 +93,7 @@ int ProgramMain(int argc, char** argv, const TableReader& table_reader) {
   } catch (const Failure& e) {
     ReportFailure(program, e.KindName(), e.Message());
   } catch (const std::bad_alloc&) {
-    ReportFailure(program, "EOutOfMemory", msg::kOutOfMemory);
+    ReportFailure(program, "EOutOfMemory", msg::Text(msg::kOutOfMemory));
   } catch (const std::exception& e) {
     ReportFailure(program, "Exception", e.what());
   }

@@ -26,7 +26,7 @@ auto Guarded(const std::string& arg, Step step) -> std::variant<decltype(step())
   } catch (const Failure& e) {
     return Refusal{arg, e.Message()};
   } catch (const std::bad_alloc&) {
-    return Refusal{arg, msg::kOutOfMemory};
+    return Refusal{arg, msg::Text(msg::kOutOfMemory)};
   }
 }
 
@@ -61,6 +61,7 @@ class Run {
 
   bool Memos() const { return memo_ != nullptr; }
   Step OpenTable();
+  Step CheckCodePage(CodePage text);
   Step OpenMemo();
   Step CheckDataName();
   Step MakeDataOutputs();
@@ -83,13 +84,29 @@ Step Run::OpenTable() {
   opened_.emplace(std::get<OpenedTable>(std::move(read)));
   const CodePage text = opened_->TextCodePage();
   const std::optional<CodePage>& charset = job_.options.charset;
-  if (charset && !CanHold(*charset, text)) return Refusal{InfoOf(*charset).charset, msg::kCharsetCannotHold};
-  // The layouts for the server read every code page: a sample of the text
-  // that reads much better in another one is worth a warning. The run goes on
-  // as it was told.
-  if (job_.options.layout != Layout::kPacked) {
-    if (std::optional<CodePage> better = BetterCodePage(opened_->TextSample(kTextSample), text))
-      out_.doubt = CodePageDoubt{*better, text};
+  if (charset && !CanHold(*charset, text))
+    return Refusal{InfoOf(*charset).charset, msg::Text(msg::kCharsetCannotHold)};
+  return CheckCodePage(text);
+}
+
+// The layouts for the server read every code page: a language driver byte
+// that names none the tool knows, and a sample of the text that reads much
+// better in another page or badly in every one, are worth a warning. The run
+// goes on as it was told, unless --strict refuses it; a code page given with
+// --codepage is the user's word, which --strict takes.
+Step Run::CheckCodePage(CodePage text) {
+  if (job_.options.layout == Layout::kPacked) return std::nullopt;
+  const uint8_t driver = opened_->LanguageDriver();
+  if (!job_.options.codepage && driver != 0 && !CodePageOfDriver(driver)) out_.unknown_driver = driver;
+  const CodePageGuess guess = GuessCodePage(opened_->TextSample(kTextSample), text);
+  if (guess.better || guess.reads_badly) out_.doubt = CodePageDoubt{text, guess.better};
+  if (job_.strict && !job_.options.codepage) {
+    const std::vector<std::string> warnings = CodePageWarnings(out_);
+    if (!warnings.empty()) {
+      out_.unknown_driver.reset();
+      out_.doubt.reset();
+      return Refusal{std::nullopt, warnings.front()};
+    }
   }
   return std::nullopt;
 }
@@ -102,7 +119,7 @@ Step Run::OpenMemo() {
   memo_name_ = job_.memo;
   if (memo_name_.empty()) {
     const std::optional<std::string> found = FindMemoFile(job_.table, opened_->Version());
-    if (!found) return Refusal{MemoFileNames(job_.table, opened_->Version()).front(), msg::kNoMemoFile};
+    if (!found) return Refusal{MemoFileNames(job_.table, opened_->Version()).front(), msg::Text(msg::kNoMemoFile)};
     memo_name_ = *found;
   }
   auto opened = Guarded(memo_name_, [&] { return ReadOnlyFile::Open(memo_name_); });
@@ -120,23 +137,25 @@ Step Run::CheckDataName() {
   const Layout layout = job_.options.layout;
   const std::string& data = job_.data;
   const std::string name = layout == Layout::kLoad && !Trim(data).empty() ? AbsolutePath(data) : data;
-  if (!Cp866FromUtf8Strictly(NameAsUtf8(name), &script_data_name_)) return Refusal{data, msg::kDataNameNotCp866};
+  if (!Cp866FromUtf8Strictly(NameAsUtf8(name), &script_data_name_))
+    return Refusal{data, msg::Text(msg::kDataNameNotCp866)};
   const std::string longest_name = script_data_name_ + (Memos() ? kMemoPiecesSuffix : "");
   if (layout != Layout::kPacked && Utf8Size(longest_name) > kMaxExternalFileName)
-    return Refusal{data, msg::kDataNameTooLong};
+    return Refusal{data, msg::Text(msg::kDataNameTooLong)};
   return std::nullopt;
 }
 
 // The data file, and beside it a load's memo pieces, named after it.
 Step Run::MakeDataOutputs() {
-  auto data = Guarded(job_.data, [&] { return CreateOutput(job_.data, msg::kNoDataName, inputs_); });
+  auto data = Guarded(job_.data, [&] { return CreateOutput(job_.data, msg::Text(msg::kNoDataName), inputs_); });
   if (auto* refusal = std::get_if<Refusal>(&data)) return *refusal;
   data_ = std::move(std::get<0>(data));
   made_ = {data_.get()};
   if (Memos()) {
-    if (!data_->Id().regular) return Refusal{job_.data, msg::kPiecesNeedAFile};
+    if (!data_->Id().regular) return Refusal{job_.data, msg::Text(msg::kPiecesNeedAFile)};
     const std::string name = job_.data + kMemoPiecesSuffix;
-    auto pieces = Guarded(name, [&] { return CreateOutput(name, msg::kNoDataName, inputs_, {data_.get()}); });
+    auto pieces =
+        Guarded(name, [&] { return CreateOutput(name, msg::Text(msg::kNoDataName), inputs_, {data_.get()}); });
     if (auto* refusal = std::get_if<Refusal>(&pieces)) return *refusal;
     pieces_ = std::move(std::get<0>(pieces));
     made_.push_back(pieces_.get());
@@ -153,8 +172,8 @@ void Run::Convert() {
   // The table must be as it was when the run opened it: records read from a
   // table that changed under the run may be a mix of two tables. So must its
   // memos.
-  if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::kTableChanged);
-  if (Memos() && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::kTableChanged);
+  if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::Text(msg::kTableChanged));
+  if (Memos() && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::Text(msg::kTableChanged));
   table_->Close();
   if (Memos()) memo_->Close();
 }
@@ -165,7 +184,8 @@ void Run::Convert() {
 Step Run::WriteReport(const std::vector<std::string>& later) {
   if (job_.report.empty()) return std::nullopt;
   auto made =
-      Guarded(job_.report, [&] { return CreateOutput(job_.report, msg::kNoDataName, inputs_, made_, later); });
+      Guarded(job_.report,
+              [&] { return CreateOutput(job_.report, msg::Text(msg::kNoDataName), inputs_, made_, later); });
   if (auto* refusal = std::get_if<Refusal>(&made)) return *refusal;
   report_ = std::move(std::get<0>(made));
   const std::string json = ReportJson(*out_.converted, NameAsUtf8(job_.table));
@@ -198,9 +218,10 @@ Step Run::Finish() {
   if (Trim(job_.script).empty()) {
     if (Step refused = WriteReport()) return refused;
     Commit({data_.get()});
-    return Refusal{job_.script, msg::kNoScriptName};
+    return Refusal{job_.script, msg::Text(msg::kNoScriptName)};
   }
-  auto script = Guarded(job_.script, [&] { return CreateOutput(job_.script, msg::kNoScriptName, inputs_, made_); });
+  auto script = Guarded(job_.script,
+                        [&] { return CreateOutput(job_.script, msg::Text(msg::kNoScriptName), inputs_, made_); });
   if (auto* refusal = std::get_if<Refusal>(&script)) return *refusal;
   OutputTarget& script_file = *std::get<0>(script);
   out_.converted->WriteScript(script_file, script_data_name_);
@@ -216,6 +237,38 @@ Step Run::Finish() {
 
 }  // namespace
 
+namespace {
+
+// A code page as the lines name it: its own title, or "code page N".
+std::string TitleOf(CodePage page) {
+  const CodePageInfo& info = InfoOf(page);
+  return info.title != nullptr ? info.title : std::string(msg::Text(msg::kCodePageTitle)) + info.name;
+}
+
+// The byte as 0x69.
+std::string HexByte(uint8_t byte) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 15];
+}
+
+}  // namespace
+
+std::vector<std::string> CodePageWarnings(const TableOutcome& outcome) {
+  std::vector<std::string> lines;
+  if (outcome.unknown_driver) {
+    lines.push_back(msg::Text(msg::kUnknownDriverStart) + HexByte(*outcome.unknown_driver) +
+                    msg::Text(msg::kUnknownDriverEnd));
+  }
+  if (outcome.doubt && outcome.doubt->better) {
+    const CodePage better = *outcome.doubt->better;
+    lines.push_back(msg::Text(msg::kGuessStart) + TitleOf(better) + msg::Text(msg::kGuessMiddle) +
+                    TitleOf(outcome.doubt->in_use) + msg::Text(msg::kGuessOption) + InfoOf(better).name);
+  } else if (outcome.doubt) {
+    lines.push_back(msg::Text(msg::kBadTextStart) + TitleOf(outcome.doubt->in_use) + msg::Text(msg::kBadTextEnd));
+  }
+  return lines;
+}
+
 TableOutcome RunTable(const TableJob& job) {
   TableOutcome outcome;
   try {
@@ -223,7 +276,7 @@ TableOutcome RunTable(const TableJob& job) {
   } catch (const Failure& e) {
     outcome.failure = UnexpectedFailure{e.KindName(), e.Message()};
   } catch (const std::bad_alloc&) {
-    outcome.failure = UnexpectedFailure{"EOutOfMemory", msg::kOutOfMemory};
+    outcome.failure = UnexpectedFailure{"EOutOfMemory", msg::Text(msg::kOutOfMemory)};
   } catch (const std::exception& e) {
     outcome.failure = UnexpectedFailure{"Exception", e.what()};
   }

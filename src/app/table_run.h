@@ -38,9 +38,11 @@ struct TableJob {
   TableReader table_reader;  // when given: the tests' slowed reads
 };
 
-// The text reads much better in another code page than in the one in use.
+// The text reads much better in another code page than in the one in use,
+// or (no better one) badly in the one in use and in every other.
 struct CodePageDoubt {
-  CodePage better, in_use;
+  CodePage in_use;
+  std::optional<CodePage> better;
 };
 
 // A failure that the run did not expect: its kind's name and its message.
@@ -52,6 +54,7 @@ struct TableOutcome {
   std::optional<Refusal> refusal;
   std::optional<UnexpectedFailure> failure;
   // Warnings, in the order they arose.
+  std::optional<uint8_t> unknown_driver;  // a language driver byte that names no code page, read as 866
   std::optional<CodePageDoubt> doubt;
   bool data_not_readable = false;  // the server's user may not read a load's data file
   bool memos_left_out = false;     // the table has memos, and --no-memo left them out
@@ -61,3 +64,8 @@ struct TableOutcome {
 };
 
 TableOutcome RunTable(const TableJob& job);
+
+// The lines of the outcome's code page warnings, in the run's language.
+// --strict refuses a table with the first of them as its line, unless
+// --codepage gave the code page.
+std::vector<std::string> CodePageWarnings(const TableOutcome& outcome);

@@ -38,18 +38,20 @@ std::variant<OpenedTable, Refusal> OpenedTable::Open(InputFile& table, Conversio
   // is; the packed layout's readers take version 3 only.
   const bool accepted = options.layout != Layout::kPacked ? IsVersion3Layout(header.Version())
                                                           : header.Version() == kVersionDbase3;
-  if (!accepted) return Refusal{std::nullopt, header.Version() == kVersionDbase4 ? msg::kNotSupported : msg::kNotDbf};
+  if (!accepted)
+    return Refusal{std::nullopt, msg::Text(header.Version() == kVersionDbase4 ? msg::kNotSupported : msg::kNotDbf)};
   FieldList fields;
   uint64_t data_offset = 0;
-  if (!ReadFieldDescriptors(table, header, &fields, &data_offset)) return Refusal{std::nullopt, msg::kNotDbf};
+  if (!ReadFieldDescriptors(table, header, &fields, &data_offset))
+    return Refusal{std::nullopt, msg::Text(msg::kNotDbf)};
   DataArea area(table, header, data_offset, options.records_past_count);
   TableSchema schema(std::move(fields), options.layout, EncodingOf(TextCodePageOf(header, options), options.charset));
   // What the server could not declare is refused before any output is made:
   // its record image holds room for the text's widest character.
   if (options.layout != Layout::kPacked) {
     const RecordPlan plan(schema, header.RecordLength());
-    if (schema.FieldColumns() == 0) return Refusal{std::nullopt, msg::kNoColumns};
-    if (plan.ImageBytes() > kMaxServerRecord) return Refusal{std::nullopt, msg::kRecordTooLong};
+    if (schema.FieldColumns() == 0) return Refusal{std::nullopt, msg::Text(msg::kNoColumns)};
+    if (plan.ImageBytes() > kMaxServerRecord) return Refusal{std::nullopt, msg::Text(msg::kRecordTooLong)};
   }
   return OpenedTable(std::move(options), header, std::move(schema), std::move(area));
 }

@@ -133,6 +133,27 @@ std::string Cp866FromUtf8(const std::string& utf8) {
   return out;
 }
 
+std::string CodePageFromUtf8(CodePage page, const std::string& utf8) {
+  if (page == CodePage::kUtf8) return utf8;
+  if (page == CodePage::k866) return Cp866FromUtf8(utf8);
+  const uint16_t* upper = InfoOf(page).upper;
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    if (!NextCodePoint(utf8, &i, &cp)) {
+      ++i;
+      cp = '?';
+    }
+    char b = '?';
+    if (cp < 0x80) b = static_cast<char>(cp);
+    for (int c = 0; upper != nullptr && cp >= 0x80 && c < 0x80; ++c)
+      if (upper[c] == cp) b = static_cast<char>(0x80 + c);
+    out += b;
+  }
+  return out;
+}
+
 bool Cp866FromUtf8Strictly(const std::string& utf8, std::string* out) {
   std::string text;
   for (size_t i = 0; i < utf8.size();) {

@@ -44,7 +44,7 @@ TEST(DataAndScriptAgree, OverRandomTables) {
       if (fields.empty() && layout != Layout::kPacked) {
         // The server declares no table without columns: refused before any output.
         ASSERT_TRUE(std::holds_alternative<Refusal>(read));
-        EXPECT_EQ(std::get<Refusal>(read).message, msg::kNoColumns);
+        EXPECT_EQ(std::get<Refusal>(read).message, msg::kNoColumns.ru);
         continue;
       }
       ASSERT_TRUE(std::holds_alternative<OpenedTable>(read));

@@ -57,22 +57,22 @@ TEST(Conversion, RefusalsCarryTheirLine) {
   TableBuilder wide;  // 257 columns of 2 + 255 bytes: an image over 65,535 bytes
   for (int i = 0; i < 257; ++i) wide.Field("F" + std::to_string(i), 'C', 255);
   const Case cases[] = {
-      {"an empty file", "", Layout::kPacked, msg::kNotDbf},
-      {"version 4", SetByte(valid, kHeaderVersion, 4), Layout::kPacked, msg::kNotSupported},
+      {"an empty file", "", Layout::kPacked, msg::kNotDbf.ru},
+      {"version 4", SetByte(valid, kHeaderVersion, 4), Layout::kPacked, msg::kNotSupported.ru},
       // Tables laid out as version 3 is: the aligned layout and the load read
       // them; the packed layout does not.
       {"version 0x83, aligned", SetByte(valid, kHeaderVersion, 0x83), Layout::kAligned, nullptr},
       {"version 0xF5, aligned", SetByte(valid, kHeaderVersion, 0xF5), Layout::kAligned, nullptr},
-      {"version 0x8B, packed", SetByte(valid, kHeaderVersion, 0x8B), Layout::kPacked, msg::kNotDbf},
-      {"version 0x30, packed", SetByte(valid, kHeaderVersion, 0x30), Layout::kPacked, msg::kNotDbf},
+      {"version 0x8B, packed", SetByte(valid, kHeaderVersion, 0x8B), Layout::kPacked, msg::kNotDbf.ru},
+      {"version 0x30, packed", SetByte(valid, kHeaderVersion, 0x30), Layout::kPacked, msg::kNotDbf.ru},
       {"version 0x83, load", SetByte(valid, kHeaderVersion, 0x83), Layout::kLoad, nullptr},
       {"version 0x30 (Visual FoxPro), aligned", SetByte(valid, kHeaderVersion, 0x30), Layout::kAligned, nullptr},
       {"version 0x32 (Visual FoxPro), load", SetByte(valid, kHeaderVersion, 0x32), Layout::kLoad, nullptr},
-      {"version 0x8C (dBASE 7), load", SetByte(valid, kHeaderVersion, 0x8C), Layout::kLoad, msg::kNotDbf},
-      {"version 4, aligned", SetByte(valid, kHeaderVersion, 4), Layout::kAligned, msg::kNotSupported},
-      {"cut inside the descriptors", Cut(valid, 40), Layout::kPacked, msg::kNotDbf},
-      {"no fields", TableBuilder().Build(), Layout::kAligned, msg::kNoColumns},
-      {"a record image too long", wide.Build(), Layout::kAligned, msg::kRecordTooLong},
+      {"version 0x8C (dBASE 7), load", SetByte(valid, kHeaderVersion, 0x8C), Layout::kLoad, msg::kNotDbf.ru},
+      {"version 4, aligned", SetByte(valid, kHeaderVersion, 4), Layout::kAligned, msg::kNotSupported.ru},
+      {"cut inside the descriptors", Cut(valid, 40), Layout::kPacked, msg::kNotDbf.ru},
+      {"no fields", TableBuilder().Build(), Layout::kAligned, msg::kNoColumns.ru},
+      {"a record image too long", wide.Build(), Layout::kAligned, msg::kRecordTooLong.ru},
       {"a long record, packed", wide.Build(), Layout::kPacked, nullptr},
       {"no fields, packed", TableBuilder().Build(), Layout::kPacked, nullptr},
   };
@@ -101,7 +101,7 @@ TEST(Conversion, RecordImageCountsTheWidestCharacter) {
     std::optional<CodePage> page;
     const char* message;
   };
-  const Case cases[] = {{std::nullopt, nullptr}, {CodePage::k932, nullptr}, {CodePage::kUtf8, msg::kRecordTooLong}};
+  const Case cases[] = {{std::nullopt, nullptr}, {CodePage::k932, nullptr}, {CodePage::kUtf8, msg::kRecordTooLong.ru}};
   for (const Case& c : cases) {
     for (Layout layout : {Layout::kAligned, Layout::kLoad}) {
       SCOPED_TRACE(testing::Message() << (c.page ? InfoOf(*c.page).name : "866") << ", layout " << static_cast<int>(layout));

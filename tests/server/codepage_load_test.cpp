@@ -106,7 +106,7 @@ TEST_F(FirebirdCodePages, EveryCodePageReadsBackAsItsCharacters) {
       for (const char* ext : {".dbf", ".dat", ".sql"}) args.push_back(name + ext);
       RunResult r = RunTool(args, dir_.path());
       ASSERT_EQ(r.code, 0) << r.out << r.err;
-      EXPECT_EQ(r.err.find(Dos(msg::kGuessStart)), std::string::npos) << r.err;  // no warning for the right page
+      EXPECT_EQ(r.err.find(Dos(msg::kGuessStart.ru)), std::string::npos) << r.err;  // no warning for the right page
       Isql(dir_.path() / (name + ".sql"), database);
       if (HasFatalFailure()) return;
       const std::vector<std::string> rows =
@@ -180,7 +180,7 @@ TEST_F(FirebirdCodePages, CharsetOfTheLoadsTable) {
   RunResult r = RunTool({"--load", "U", "--codepage", "utf8", "--charset", "WIN1251", "U.dbf", "U.dat", "U.sql"},
                         dir_.path());
   EXPECT_EQ(r.code, 99);
-  EXPECT_EQ(r.out, Dos(msg::kGuardOpen) + "WIN1251" + msg::kGuardClose + Dos(msg::kCharsetCannotHold) + "\r\n");
+  EXPECT_EQ(r.out, Dos(msg::kGuardOpen.ru) + "WIN1251" + msg::kGuardClose.ru + Dos(msg::kCharsetCannotHold.ru) + "\r\n");
   EXPECT_FALSE(fs::exists(dir_.path() / "U.dat"));
 }
 
@@ -259,7 +259,7 @@ TEST_F(FirebirdCodePages, CodesWithoutACharacterLoadAsQuestionMarks) {
       WriteFile(dir_.path() / (name + ".sql"), "previous script");
       r = RunTool(args, dir_.path());
       EXPECT_EQ(r.code, 99);
-      EXPECT_EQ(r.out, Dos(msg::kStrictReplaced) + std::to_string(2 * c.replaced) + "\r\n");
+      EXPECT_EQ(r.out, Dos(msg::kStrictReplaced.ru) + std::to_string(2 * c.replaced) + "\r\n");
       EXPECT_EQ(ReadFile(dir_.path() / (name + ".sql")), "previous script");
     }
   }

@@ -8,6 +8,7 @@
 
 #include "iconv_text.h"
 #include "text/codepage_assigned.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -85,6 +86,28 @@ TEST(Cp866FromUtf8, ConvertsTheTextsOfTheTool) {
             "! \x8F\xE0\xAE\xE6\xA5\xE1\xE1 \xA7\xA0\xA2\xA5\xE0\xE8\xA5\xAD.");
   EXPECT_EQ(Cp866FromUtf8("АЯапряЁё"), "\x80\x9F\xA0\xAF\xE0\xEF\xF0\xF1");
   EXPECT_EQ(Cp866FromUtf8("a—b"), "a?b");
+}
+
+// The tool's texts in a console's code page: every character a single-byte
+// page has becomes its byte, one it lacks '?'; UTF-8 stays as it is, and a
+// multi-byte page gets ASCII and '?'.
+TEST(CodePageFromUtf8, EveryCharacterOfEveryPage) {
+  for (const CodePageInfo* i = CodePagesBegin(); i != CodePagesEnd(); ++i) {
+    SCOPED_TRACE(i->name);
+    if (i->upper == nullptr) continue;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      const uint16_t cp = i->upper[b - 0x80];
+      if (cp == 0xFFFF) continue;
+      std::string utf8;
+      Utf8Append(cp, &utf8);
+      EXPECT_EQ(CodePageFromUtf8(i->page, "a" + utf8 + "z"), std::string("a") + static_cast<char>(b) + "z") << b;
+    }
+  }
+  EXPECT_EQ(CodePageFromUtf8(CodePage::k437, "! Процесс"), "! ???????");
+  EXPECT_EQ(CodePageFromUtf8(CodePage::k1251, "! Процесс"), "! \xCF\xF0\xEE\xF6\xE5\xF1\xF1");
+  EXPECT_EQ(CodePageFromUtf8(CodePage::kUtf8, "Ё\xFF"), "Ё\xFF");
+  EXPECT_EQ(CodePageFromUtf8(CodePage::k932, "a Ё"), "a ?");
+  EXPECT_EQ(CodePageFromUtf8(CodePage::k866, "АЯ—"), "\x80\x9F?");
 }
 
 // Code page 866's characters, its UTF-8 sizes and the strict conversions,
