@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -89,21 +90,17 @@ constexpr uint64_t kWorkerChunkBytes = uint64_t{1} << 20;
 // Fewer chunks than this are not worth a thread.
 constexpr uint64_t kMinParallelChunks = 4;
 
-// Records marked deleted among `count` records of `length` bytes.
-uint64_t CountDeleted(const uint8_t* records, size_t count, size_t length) {
-  uint64_t deleted = 0;
-  for (size_t i = 0; i < count; ++i) deleted += records[i * length] == kRecordDeleted;
-  return deleted;
-}
-
 // `chunk` records a chunk; each worker converts whole chunks. Returns the
-// records marked deleted (when `count_deleted`); the values not read go to
-// `log` (when given).
+// records left out (the load layout's deleted records); the values not read
+// go to `log` (when given). A chunk's place in the output follows the rows of
+// the chunks before it: a chunk that leaves records out waits for them
+// (chunks are taken in order, so with two workers the wait is short).
 uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chunk, OutputFile& data,
-                         unsigned threads, bool count_deleted, CarryLog* log, const Progress& progress) {
+                         unsigned threads, CarryLog* log, const Progress& progress) {
   const uint64_t records = area.Records();
   const uint64_t record_bytes = plan.RecordBytes();
   const uint64_t chunks = (records + chunk - 1) / chunk;
+  const bool leaves_out = plan.HasFlags();
 
   // Every worker's buffers first: without memory for them nothing starts.
   struct Buffers {
@@ -117,39 +114,67 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
   }
 
   std::atomic<uint64_t> next{0};
-  std::atomic<uint64_t> deleted{0};
+  std::atomic<uint64_t> left_out{0};
   std::atomic<uint64_t> stop_seen{chunks};  // no chunk from here on is started
   std::mutex mutex;
+  std::condition_variable placed_cv;
   std::mutex progress_mutex;
   uint64_t done = 0;  // under progress_mutex: the records written
+  uint64_t placed = 0;      // under mutex: the chunks placed,
+  uint64_t placed_end = 0;  //   and the bytes they take
   uint64_t stop = chunks;  // under mutex: the first chunk that failed or came short,
-  uint64_t keep = 0;       //   the records before it that stay,
+  uint64_t keep = 0;       //   the bytes before it that stay,
   std::exception_ptr failure;  // and its failure (none when the table got shorter)
-  auto stop_at = [&](uint64_t c, uint64_t records_kept, std::exception_ptr e) {
+  auto stop_at = [&](uint64_t c, uint64_t bytes_kept, std::exception_ptr e) {
     std::lock_guard<std::mutex> lock(mutex);
     if (c >= stop) return;
     stop = c;
-    keep = records_kept;
+    keep = bytes_kept;
     failure = e;
     stop_seen = c;
+    placed_cv.notify_all();
+  };
+  // Where chunk c's `rows` go: after the chunks before it. False when a chunk
+  // before it stopped the run (this one is cut off anyway).
+  auto place = [&](uint64_t c, uint64_t rows, uint64_t* at) {
+    if (!leaves_out) {
+      *at = c * chunk * record_bytes;
+      return true;
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    placed_cv.wait(lock, [&] { return placed == c || stop < c; });
+    if (placed != c) return false;
+    *at = placed_end;
+    placed_end += rows * record_bytes;
+    ++placed;
+    placed_cv.notify_all();
+    return true;
   };
   auto work = [&](Buffers& b) {
     for (uint64_t c; (c = next++) < chunks && c < stop_seen;) {
       const uint64_t first = c * chunk;
       const size_t want = static_cast<size_t>(std::min(chunk, records - first));
+      uint64_t at = 0;
+      bool is_placed = false;
       try {
         const size_t got = area.ReadRecords(first, want, b.in.data());
-        if (count_deleted) deleted += CountDeleted(b.in.data(), got, area.RecordLength());
-        EncodeRecords(b.in.data(), got, plan, b.out.data(), first + 1, log != nullptr ? &b.log : nullptr);
-        data.WriteAt(first * record_bytes, b.out.data(), got * record_bytes);
+        const size_t rows =
+            EncodeRecords(b.in.data(), got, plan, b.out.data(), first + 1, log != nullptr ? &b.log : nullptr);
+        left_out += got - rows;
+        is_placed = place(c, rows, &at);
+        if (!is_placed) return;
+        data.WriteAt(at, b.out.data(), rows * record_bytes);
         if (progress) {
           std::lock_guard<std::mutex> lock(progress_mutex);
           progress(done += got, records);
         }
         // A table that got shorter ends here; the caller finds the change.
-        if (got != want) stop_at(c, first + got, nullptr);
+        if (got != want) stop_at(c, at + rows * record_bytes, nullptr);
       } catch (...) {
-        stop_at(c, first, std::current_exception());
+        // A chunk that failed before its place was given takes none, so
+        // that the chunks after it are not kept waiting.
+        if (!is_placed && !place(c, 0, &at)) return;
+        stop_at(c, at, std::current_exception());
       }
     }
   };
@@ -165,12 +190,12 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
   for (std::thread& t : workers) t.join();
   if (log != nullptr)
     for (Buffers& b : buffers) log->Merge(std::move(b.log));
-  if (stop == chunks) return deleted;
+  if (stop == chunks) return left_out;
   // Chunks after the one that stopped may be written already: the output
   // keeps exactly the records before it.
-  data.CutTo(keep * record_bytes);
+  data.CutTo(keep);
   if (failure) std::rethrow_exception(failure);
-  return deleted;  // the table got shorter: the caller finds the change
+  return left_out;  // the table got shorter: the caller finds the change
 }
 
 }  // namespace
@@ -182,8 +207,7 @@ ConvertedTable OpenedTable::WriteData(OutputFile& data, unsigned threads, const 
   const RecordPlan plan(schema_, area.RecordLength());
   const uint64_t per_record = std::max<uint64_t>({area.RecordLength(), plan.RecordBytes(), 1});
   const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
-  // Only a load leaves deleted records out, and counts them.
-  const bool count_deleted = options_.layout == Layout::kLoad;
+  // Only a load leaves deleted records out: the records not written.
   uint64_t deleted = 0;
   // The packed layout reads no value it could fail on in a way to report.
   CarryLog log(options_.log_every_value);
@@ -193,15 +217,14 @@ ConvertedTable OpenedTable::WriteData(OutputFile& data, unsigned threads, const 
   if (memo_pieces) pieces = std::make_unique<PiecesWriter>(*memos, header_.Version(), plan.Translator());
   const uint64_t records = area.Records();
   if (!pieces && threads > 1 && data.Positioned() && plan.RecordBytes() > 0 && records >= kMinParallelChunks * chunk) {
-    deleted = WriteInParallel(area, plan, chunk, data, threads, count_deleted, values, progress);
+    deleted = WriteInParallel(area, plan, chunk, data, threads, values, progress);
   } else {
     OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
     uint8_t* chunk_records = nullptr;
     size_t count = 0;
     uint64_t first = 1;
     while (area.NextChunk(&chunk_records, &count)) {
-      if (count_deleted) deleted += CountDeleted(chunk_records, count, area.RecordLength());
-      EncodeRecords(chunk_records, count, plan, out, first, values, pieces.get());
+      deleted += count - EncodeRecords(chunk_records, count, plan, out, first, values, pieces.get());
       first += count;
       if (progress) progress(first - 1, records);
     }
@@ -218,7 +241,7 @@ ConvertedTable OpenedTable::WriteData(OutputFile& data, unsigned threads, const 
 std::string ConvertedTable::Script(const std::string& data_name) const {
   if (schema_.TableLayout() == Layout::kLoad) {
     const std::string pieces = memo_pieces_ ? data_name + kMemoPiecesSuffix : "";
-    return LoadScript(schema_, data_name, load_table_, kept_records_, pieces);
+    return LoadScript(schema_, data_name, load_table_, kept_records_, pieces, log_.EmptyFlags());
   }
   return TableScript(schema_, data_name);
 }

@@ -79,19 +79,34 @@ uint8_t* VarText(const FieldPlan& f, const RecordPlan& plan, const uint8_t* reco
   return p + kLengthWord + f.text_size;
 }
 
+// Bytes of text without its trailing blanks, eight at a time while they last.
+inline uint16_t TrimmedLength(const uint8_t* text, uint16_t n) {
+  constexpr uint64_t kBlanks = 0x0101010101010101ull * kBlank;
+  for (uint64_t word; n >= 8; n -= 8) {
+    memcpy(&word, text + n - 8, 8);
+    if (word != kBlanks) break;
+  }
+  while (n > 0 && text[n - 1] == kBlank) --n;
+  return n;
+}
+
+// A text field: its length word, then its bytes. In the load layout (a field
+// with a flag byte) the length leaves out the trailing blanks, so that the
+// server takes the text without its padding as it stands; binary bytes keep
+// their width.
 inline uint8_t* Text(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, const uint8_t* src, uint8_t* p,
                      CarryLog* log) {
   if (f.length_bit >= 0) return VarText(f, plan, record, src, p, log);
-  PutU16(p, f.width);
-  p += kLengthWord;
-  memcpy(p, src, f.present);
-  if (f.present != f.width) memset(p + f.present, kBlank, f.width - f.present);
-  if (f.text_size != f.width) memset(p + f.width, 0, f.text_size - f.width);
+  uint8_t* text = p + kLengthWord;
+  memcpy(text, src, f.present);
+  if (f.present != f.width) memset(text + f.present, kBlank, f.width - f.present);
+  if (f.text_size != f.width) memset(text + f.width, 0, f.text_size - f.width);
   if (plan.Translator().Repairs() && !f.binary) {
-    const size_t repaired = plan.Translator().Repair(p, f.width);
+    const size_t repaired = plan.Translator().Repair(text, f.width);
     if (repaired != 0 && log != nullptr) log->AddReplaced(repaired);
   }
-  return p + f.text_size;
+  PutU16(p, f.flag != 0 && !f.binary ? TrimmedLength(text, f.width) : f.width);
+  return text + f.text_size;
 }
 
 template <class Word>
@@ -154,8 +169,8 @@ inline uint8_t* Boolean(const FieldPlan& f, const uint8_t* src, uint8_t* p, Outc
   const bool yes = c == 'T' || c == 't' || c == 'Y' || c == 'y';
   const bool no = c == 'F' || c == 'f' || c == 'N' || c == 'n';
   o->empty = !yes && !no;
-  PutU16(p, yes ? 1 : 0);
-  return p + 2;
+  *p = yes ? 1 : 0;
+  return p + 1;
 }
 
 inline uint8_t* TimestampBinary(const FieldPlan& f, const uint8_t* src, uint8_t* p, Outcome* o) {
@@ -168,12 +183,12 @@ inline uint8_t* TimestampBinary(const FieldPlan& f, const uint8_t* src, uint8_t*
   return p + 8;
 }
 
-inline uint8_t* Memo(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, uint64_t record_number,
-                     uint32_t column, const uint8_t* src, uint8_t* p, MemoSink* memos, Outcome* o) {
+inline uint8_t* Memo(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, uint32_t column,
+                     const uint8_t* src, uint8_t* p, MemoSink* memos, Outcome* o) {
   uint32_t length = 0;
   MemoValue memo = MemoValue::kNull;
   if (memos != nullptr && record[0] != kRecordDeleted && !plan.NullFlag(record, f.null_bit) && f.present == f.width)
-    memo = memos->Memo(record_number, static_cast<uint16_t>(column + 1), !f.binary, src, f.width, &length);
+    memo = memos->Memo(memos->rows + 1, static_cast<uint16_t>(column + 1), !f.binary, src, f.width, &length);
   o->empty = memo != MemoValue::kMemo;
   o->damaged = memo == MemoValue::kDamaged;
   o->quiet = !o->damaged;
@@ -221,7 +236,7 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
       case ColumnKind::kDate: p = Date(f, src, p, &o); break;
       case ColumnKind::kBoolean: p = Boolean(f, src, p, &o); break;
       case ColumnKind::kTimestampBinary: p = TimestampBinary(f, src, p, &o); break;
-      case ColumnKind::kMemoLength: p = Memo(f, plan, record, record_number, column, src, p, memos, &o); break;
+      case ColumnKind::kMemoLength: p = Memo(f, plan, record, column, src, p, memos, &o); break;
       case ColumnKind::kFlags:
         memcpy(p, flags, f.text_size);
         p += f.text_size;
@@ -289,34 +304,53 @@ void TranslateRecords(uint8_t* records, size_t count, const RecordPlan& plan, Ca
   }
 }
 
+// Encodes `count` records into `sink`; returns the records written. The load
+// layout leaves the records marked deleted out: each is encoded all the same
+// (its values not read go to the log) into scratch memory. The flag bytes set
+// in the records written go to the log.
 template <class Sink>
-void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sink, uint64_t first, CarryLog* log,
-               MemoSink* memos) {
+size_t EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sink, uint64_t first, CarryLog* log,
+                 MemoSink* memos) {
   TranslateRecords(records, count, plan, log);
   const size_t length = plan.RecordLength();
+  const bool leaves_deleted = plan.HasFlags();
   std::vector<uint8_t> flags(plan.Fields().size() + 1);
+  std::vector<uint8_t> set(leaves_deleted ? flags.size() : 0);
+  std::vector<uint8_t> scratch;
+  size_t written = 0;
   for (size_t i = 0; i < count; ++i) {
+    const uint8_t* record = records + i * length;
+    if (leaves_deleted && record[0] == kRecordDeleted) {
+      scratch.resize(static_cast<size_t>(plan.RecordBytes()));
+      MemorySink away{scratch.data()};
+      EncodeRecord(record, first + i, plan, flags.data(), away, log, memos);
+      continue;
+    }
     sink.BeginRecord();
-    EncodeRecord(records + i * length, first + i, plan, flags.data(), sink, log, memos);
+    EncodeRecord(record, first + i, plan, flags.data(), sink, log, memos);
     sink.EndRecord();
+    ++written;
+    if (memos != nullptr) ++memos->rows;
+    for (size_t k = 0; k < set.size(); ++k) set[k] |= flags[k];
   }
+  if (log != nullptr && leaves_deleted) log->AddEmptyFlags(set);
+  return written;
 }
 
 }  // namespace
 
-void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out, uint64_t first,
-                   CarryLog* log, MemoSink* memos) {
+size_t EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out, uint64_t first,
+                     CarryLog* log, MemoSink* memos) {
   if (plan.RecordBytes() <= out.Capacity()) {
     RecordSink sink{out, static_cast<size_t>(plan.RecordBytes())};
-    EncodeAll(records, count, plan, sink, first, log, memos);
-  } else {
-    BufferSink sink{out};  // a record larger than the buffer: field by field
-    EncodeAll(records, count, plan, sink, first, log, memos);
+    return EncodeAll(records, count, plan, sink, first, log, memos);
   }
+  BufferSink sink{out};  // a record larger than the buffer: field by field
+  return EncodeAll(records, count, plan, sink, first, log, memos);
 }
 
-void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out, uint64_t first,
-                   CarryLog* log) {
+size_t EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out, uint64_t first,
+                     CarryLog* log) {
   MemorySink sink{out};
-  EncodeAll(records, count, plan, sink, first, log, nullptr);
+  return EncodeAll(records, count, plan, sink, first, log, nullptr);
 }

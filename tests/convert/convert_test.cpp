@@ -118,14 +118,19 @@ TEST(Conversion, RecordImageCountsTheWidestCharacter) {
 }
 
 // The data file written by several workers, chunk by chunk at the chunks'
-// places, is the one a single thread writes, for every shape of table.
+// places, is the one a single thread writes, for every shape of table; the
+// load layout, which leaves deleted records out, places each chunk after the
+// rows of the chunks before it.
 TEST(Conversion, SameDataFileWithAnyNumberOfThreads) {
-  auto numbered = [](int records, uint8_t width) {
+  auto numbered = [](int records, uint8_t width, int deleted_every = 0, int deleted_from = 0, int deleted_to = 0) {
     TableBuilder b;
     b.Field("ID", 'C', width).Field("N", 'N', 8, 2).Field("I", 'I', 4);
-    for (int i = 0; i < records; ++i)
-      b.RawRecord(RecordBytes({{"ID", 'C', width}, {"N", 'N', 8, 2}}, {std::to_string(i), "-" + std::to_string(i % 900) + ".5"}) +
+    for (int i = 0; i < records; ++i) {
+      const bool deleted = (deleted_every > 0 && i % deleted_every == 3) || (i >= deleted_from && i < deleted_to);
+      b.RawRecord(RecordBytes({{"ID", 'C', width}, {"N", 'N', 8, 2}},
+                              {std::to_string(i), "-" + std::to_string(i % 900) + ".5"}, deleted ? '*' : ' ') +
                   U32(static_cast<uint32_t>(i)));
+    }
     return b;
   };
   struct Case {
@@ -146,6 +151,9 @@ TEST(Conversion, SameDataFileWithAnyNumberOfThreads) {
       {"a record count above the records", numbered(5500, 40).RecordCount(9000).Build()},
       {"a record count below the records", numbered(5500, 40).RecordCount(4321).Build()},
       {"a table cut inside a record", Cut(numbered(6000, 40).Build(), 200000)},
+      {"deleted records here and there", numbered(7777, 40, 7).Build()},
+      {"a chunk and more deleted whole", numbered(6000, 40, 0, 1500, 3100).Build()},
+      {"every record deleted", numbered(5000, 40, 0, 0, 5000).Build()},
       {"records longer than a chunk of fixed bytes holds", wide.Build()},
   };
   for (const Case& c : cases) {
@@ -159,7 +167,7 @@ TEST(Conversion, SameDataFileWithAnyNumberOfThreads) {
         if (threads == 1) single = data.bytes;
         else EXPECT_TRUE(data.bytes == single) << threads << " threads, layout " << static_cast<int>(layout);
       }
-      EXPECT_FALSE(single.empty());
+      EXPECT_TRUE(!single.empty() || std::string(c.name) == "every record deleted");
     }
   }
 }
