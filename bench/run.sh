@@ -12,7 +12,8 @@
 # outputs) the ratios to the copy are the ones a first run of the tool sees.
 # The input is read from the page cache; a sync before each run keeps one
 # command from paying for another's dirty pages.
-# Environment: RUNS (default 7), BENCH_DIR (default /tmp/dbfext-bench), SEED (default 1).
+# Environment: RUNS (default 7), BENCH_DIR (default /tmp/dbfext-bench), SEED (default 1),
+# DBFEXT (default build/dbfext: another build to time).
 # Needs bash, GNU time (/usr/bin/time), dd, cmake and a C++ compiler.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,7 @@ seed=${SEED:-1}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target dbfext make_table >/dev/null
+tool=${DBFEXT:-./build/dbfext}
 mkdir -p "$work"
 cores=$(nproc)
 
@@ -65,10 +67,10 @@ for entry in "${sizes[@]}"; do
       for layout in default aligned; do
         option=()
         [ "$layout" = aligned ] && option=(--aligned)
-        run "$layout-1" "$keep" ./build/dbfext "${option[@]}" --threads 1 "$table" "$work/out-$layout-1.dat" "$work/out-$layout-1.sql"
-        run "$layout-all" "$keep" ./build/dbfext "${option[@]}" "$table" "$work/out-$layout-all.dat" "$work/out-$layout-all.sql"
+        run "$layout-1" "$keep" "$tool" "${option[@]}" --threads 1 "$table" "$work/out-$layout-1.dat" "$work/out-$layout-1.sql"
+        run "$layout-all" "$keep" "$tool" "${option[@]}" "$table" "$work/out-$layout-all.dat" "$work/out-$layout-all.sql"
       done
-      run load-all "$keep" ./build/dbfext --load T "$table" "$work/out-load-all.dat" "$work/out-load-all.sql"
+      run load-all "$keep" "$tool" --load T "$table" "$work/out-load-all.dat" "$work/out-load-all.sql"
     done
     # The reference tools, three runs each: they are slower by far.
     if [ "$keep" = removed ]; then

@@ -295,6 +295,66 @@ TEST(CodePages, VarTextLengthIsNoText) {
   }
 }
 
+// The steps compiled for a table write what the fields' own readers write,
+// value for value: records of numbers in every shape (plain, signed, with
+// too many or too few decimals, out of range, exponents, blanks, stray
+// characters) and text, encoded whole (the compiled steps) and through a
+// buffer smaller than a record (field by field), in both layouts, with
+// fields in shuffled order and widths.
+TEST(EncodeRecords, CompiledStepsWriteWhatTheFieldReadersWrite) {
+  std::mt19937 rng(29);
+  const char* pieces[] = {" ", "-", "+", ".", "0", "1", "5", "9", "e", "E", "x", "\0", "12", "99999", "-7.25"};
+  for (int table = 0; table < 60; ++table) {
+    FieldList fields;
+    const int count = 2 + static_cast<int>(rng() % 8);
+    for (int i = 0; i < count; ++i) {
+      const uint8_t width = static_cast<uint8_t>(1 + rng() % 20);
+      const uint8_t decimals = static_cast<uint8_t>(rng() % 3 == 0 ? 0 : rng() % (width + 2));
+      if (rng() % 3 == 0) fields.push_back(MakeField("C" + std::to_string(i), 'C', width));
+      else fields.push_back(MakeField("N" + std::to_string(i), 'N', width, decimals));
+    }
+    size_t length = 1;
+    for (const DbfField& f : fields) length += f.Width();
+    std::string records;
+    const size_t n = 40;
+    for (size_t r = 0; r < n; ++r) {
+      records += ' ';
+      for (const DbfField& f : fields) {
+        std::string v;
+        if (rng() % 4 == 0) {  // a plain number, right-aligned
+          const int d = f.Decimals();
+          v = std::to_string(static_cast<long long>(rng() % 2000000) - 1000000);
+          if (d > 0 && rng() % 2) v += "." + std::string(static_cast<size_t>(rng() % (d + 2)), static_cast<char>('0' + rng() % 10));
+        } else {
+          while (v.size() < f.Width() && rng() % 6 != 0) v += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+        }
+        if (v.size() > f.Width()) v.resize(f.Width());
+        records += std::string(f.Width() - v.size(), ' ') + v;
+      }
+    }
+    for (Layout layout : {Layout::kPacked, Layout::kAligned}) {
+      SCOPED_TRACE(testing::Message() << "table " << table << " layout " << static_cast<int>(layout));
+      const RecordPlan plan(TableSchema(fields, layout), static_cast<uint16_t>(length));
+      std::string whole_in = records, split_in = records;
+      MemoryOutput whole, split;
+      CarryLog whole_log, split_log;
+      {
+        OutBuffer buffer(whole, 1 << 16);
+        EncodeRecords(reinterpret_cast<uint8_t*>(&whole_in[0]), n, plan, buffer, 1, &whole_log);
+        buffer.Flush();
+      }
+      {
+        OutBuffer buffer(split, plan.MaxFieldBytes());
+        ASSERT_LT(buffer.Capacity(), plan.RecordBytes());
+        EncodeRecords(reinterpret_cast<uint8_t*>(&split_in[0]), n, plan, buffer, 1, &split_log);
+        buffer.Flush();
+      }
+      EXPECT_EQ(Hex(whole.bytes), Hex(split.bytes));
+      EXPECT_EQ(whole_log.Counts(), split_log.Counts());
+    }
+  }
+}
+
 // ---- the load layout --------------------------------------------------------------
 
 // One record of every kind the load layout has: each value in the server's
