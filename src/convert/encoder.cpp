@@ -332,6 +332,8 @@ struct Step {
   uint8_t decimals;
   uint16_t width;
   uint16_t gap;
+  uint16_t flag;  // the load layout's flag byte, cleared by a step that reads its value
+  bool trim;      // the load layout's text: its length without the trailing blanks
   uint32_t src;
   const FieldPlan* field;
 };
@@ -340,8 +342,8 @@ std::vector<Step> CompiledSteps(const RecordPlan& plan) {
   std::vector<Step> steps;
   const bool repairs = plan.Translator().Repairs();
   for (const FieldPlan& f : plan.Fields()) {
-    Step step{Step::kField, f.decimals, f.width, f.gap, f.offset, &f};
-    const bool whole = f.present == f.width && f.flag == 0 && f.null_bit < 0;
+    Step step{Step::kField, f.decimals, f.width, f.gap, f.flag, f.flag != 0 && !f.binary, f.offset, &f};
+    const bool whole = f.present == f.width && f.null_bit < 0;
     if (whole && f.kind == ColumnKind::kVarChar && f.length_bit < 0 && f.text_size == f.width && (f.binary || !repairs))
       step.op = Step::kText;
     if (whole && !f.scaled && f.kind == ColumnKind::kInt16) step.op = Step::kPacked16;
@@ -364,9 +366,10 @@ inline uint8_t* EncodeBySteps(const std::vector<Step>& steps, const uint8_t* rec
       case Step::kText:
         if (s.gap != 0) memset(p, 0, s.gap);
         p += s.gap;
-        PutU16(p, s.width);
         CopyFew(p + kLengthWord, src, s.width);
+        PutU16(p, s.trim ? TrimmedLength(p + kLengthWord, s.width) : s.width);
         p += kLengthWord + s.width;
+        flags[s.flag] = kFlagClear;
         break;
       case Step::kPacked16:
         if (s.gap != 0) memset(p, 0, s.gap);
@@ -398,6 +401,7 @@ inline uint8_t* EncodeBySteps(const std::vector<Step>& steps, const uint8_t* rec
         else if (bytes == 4) PutU32(p, static_cast<uint32_t>(number));
         else PutU64(p, static_cast<uint64_t>(number));
         p += bytes;
+        flags[s.flag] = kFlagClear;
         break;
       }
       case Step::kField: p = EncodeField(*s.field, record, record_number, column, plan, flags, p, log, nullptr); break;
@@ -477,10 +481,10 @@ size_t EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& s
   std::vector<uint8_t> set(leaves_deleted ? flags.size() : 0);
   std::vector<uint8_t> scratch;
   size_t written = 0;
-  // The packed and aligned layouts write every record whole: by the steps
-  // compiled for the table.
+  // Records whole in memory, and no memos: by the steps compiled for the
+  // table (the load layout's deleted records, to leave out, field by field).
+  const std::vector<Step> steps = Sink::kWholeRecord && memos == nullptr ? CompiledSteps(plan) : std::vector<Step>();
   if (Sink::kWholeRecord && !leaves_deleted && memos == nullptr) {
-    const std::vector<Step> steps = CompiledSteps(plan);
     for (size_t i = 0; i < count; ++i) {
       sink.BeginRecord();
       sink.Commit(EncodeBySteps(steps, records + i * length, first + i, plan, flags.data(), sink.Reserve(0), log));
@@ -497,7 +501,12 @@ size_t EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& s
       continue;
     }
     sink.BeginRecord();
-    EncodeRecord(record, first + i, plan, flags.data(), sink, log, memos);
+    if (Sink::kWholeRecord && memos == nullptr) {
+      flags[0] = kFlagClear;
+      sink.Commit(EncodeBySteps(steps, record, first + i, plan, flags.data(), sink.Reserve(0), log));
+    } else {
+      EncodeRecord(record, first + i, plan, flags.data(), sink, log, memos);
+    }
     sink.EndRecord();
     ++written;
     if (memos != nullptr) ++memos->rows;

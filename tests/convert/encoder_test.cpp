@@ -298,9 +298,9 @@ TEST(CodePages, VarTextLengthIsNoText) {
 // The steps compiled for a table write what the fields' own readers write,
 // value for value: records of numbers in every shape (plain, signed, with
 // too many or too few decimals, out of range, exponents, blanks, stray
-// characters) and text, encoded whole (the compiled steps) and through a
-// buffer smaller than a record (field by field), in both layouts, with
-// fields in shuffled order and widths.
+// characters) and text, some records deleted, encoded whole (the compiled
+// steps) and through a buffer smaller than a record (field by field), in
+// every layout, with fields in shuffled order and widths.
 TEST(EncodeRecords, CompiledStepsWriteWhatTheFieldReadersWrite) {
   std::mt19937 rng(29);
   const char* pieces[] = {" ", "-", "+", ".", "0", "1", "5", "9", "e", "E", "x", "\0", "12", "99999", "-7.25"};
@@ -318,7 +318,7 @@ TEST(EncodeRecords, CompiledStepsWriteWhatTheFieldReadersWrite) {
     std::string records;
     const size_t n = 40;
     for (size_t r = 0; r < n; ++r) {
-      records += ' ';
+      records += rng() % 9 == 0 ? '*' : ' ';
       for (const DbfField& f : fields) {
         std::string v;
         if (rng() % 4 == 0) {  // a plain number, right-aligned
@@ -332,7 +332,7 @@ TEST(EncodeRecords, CompiledStepsWriteWhatTheFieldReadersWrite) {
         records += std::string(f.Width() - v.size(), ' ') + v;
       }
     }
-    for (Layout layout : {Layout::kPacked, Layout::kAligned}) {
+    for (Layout layout : {Layout::kPacked, Layout::kAligned, Layout::kLoad}) {
       SCOPED_TRACE(testing::Message() << "table " << table << " layout " << static_cast<int>(layout));
       const RecordPlan plan(TableSchema(fields, layout), static_cast<uint16_t>(length));
       std::string whole_in = records, split_in = records;
@@ -351,6 +351,7 @@ TEST(EncodeRecords, CompiledStepsWriteWhatTheFieldReadersWrite) {
       }
       EXPECT_EQ(Hex(whole.bytes), Hex(split.bytes));
       EXPECT_EQ(whole_log.Counts(), split_log.Counts());
+      EXPECT_EQ(whole_log.EmptyFlags(), split_log.EmptyFlags());
     }
   }
 }
