@@ -79,13 +79,26 @@ uint8_t* VarText(const FieldPlan& f, const RecordPlan& plan, const uint8_t* reco
   return p + kLengthWord + f.text_size;
 }
 
-// Bytes of text without its trailing blanks, eight at a time while they last.
+// Bytes of text without its trailing blanks. Little-endian machines with the
+// GCC builtins look at eight bytes at a time from the end: the last byte that
+// is no blank is the highest nonzero byte of the word XOR blanks, found
+// without a branch a byte (text's lengths vary from record to record, and a
+// branch a byte mispredicts at the text's end). A word that starts before the
+// bytes still to look at covers only blanks past them, which XOR to zero.
 inline uint16_t TrimmedLength(const uint8_t* text, uint16_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
   constexpr uint64_t kBlanks = 0x0101010101010101ull * kBlank;
-  for (uint64_t word; n >= 8; n -= 8) {
-    memcpy(&word, text + n - 8, 8);
-    if (word != kBlanks) break;
+  if (n >= 8) {
+    for (uint16_t end = n;; end = static_cast<uint16_t>(end - 8)) {
+      const uint16_t at = end >= 8 ? static_cast<uint16_t>(end - 8) : 0;
+      uint64_t word;
+      memcpy(&word, text + at, 8);
+      const uint64_t other = word ^ kBlanks;
+      if (other != 0) return static_cast<uint16_t>(at + (63 - __builtin_clzll(other)) / 8 + 1);
+      if (at == 0) return 0;
+    }
   }
+#endif
   while (n > 0 && text[n - 1] == kBlank) --n;
   return n;
 }
@@ -367,7 +380,7 @@ inline uint8_t* EncodeBySteps(const std::vector<Step>& steps, const uint8_t* rec
         if (s.gap != 0) memset(p, 0, s.gap);
         p += s.gap;
         CopyFew(p + kLengthWord, src, s.width);
-        PutU16(p, s.trim ? TrimmedLength(p + kLengthWord, s.width) : s.width);
+        PutU16(p, s.trim ? TrimmedLength(src, s.width) : s.width);  // the bytes as copied: no repair here
         p += kLengthWord + s.width;
         flags[s.flag] = kFlagClear;
         break;

@@ -389,6 +389,25 @@ TEST(LoadLayout, RecordWithFlags) {
   EXPECT_EQ(Hex(Convert({MakeField("C", 'C', 11)}, std::string(12, ' '), Layout::kLoad).substr(0, 2)), Hex(U16(0)));
 }
 
+// The load layout's length word of text: the bytes up to the last one that
+// is no blank, whatever the width and wherever the text ends (a zero byte or
+// a byte above 0x7F is text too).
+TEST(LoadLayout, TextLengthLeavesOnlyTrailingBlanksOut) {
+  for (uint8_t width : {1, 2, 7, 8, 9, 15, 16, 17, 24, 30, 40, 254}) {
+    for (size_t used = 0; used <= width; ++used) {
+      for (char last : {'x', '\0', '\xA0'}) {
+        SCOPED_TRACE(testing::Message() << "width " << int{width} << ", " << used << " bytes of text");
+        std::string text = std::string(used, ' ');
+        if (used > 0) text[used - 1] = last;
+        if (used > 2) text[0] = 'a';
+        const std::string out = Convert({MakeField("C", 'C', width)}, " " + text + std::string(width - used, ' '),
+                                        Layout::kLoad);
+        EXPECT_EQ(Hex(out.substr(0, 2)), Hex(U16(static_cast<uint16_t>(used))));
+      }
+    }
+  }
+}
+
 // The load leaves the records marked deleted out of its data file: the
 // records written are counted, the values not read of every record go to the
 // log, and the log keeps the flag bytes set in the records written only.
