@@ -341,12 +341,13 @@ inline bool PlainScaledNumber(const uint8_t* p, const uint8_t* end, uint8_t deci
 // repair: its width and bytes; a packed number: its value), every other
 // field by EncodeField. The output of a step is the same as EncodeField's.
 struct Step {
-  enum Op : uint8_t { kText, kPacked16, kPacked32, kScaled16, kScaled32, kScaled64, kField } op;
+  // kLoadText: the load layout's text, its length without the trailing
+  // blanks and its flag byte cleared.
+  enum Op : uint8_t { kText, kLoadText, kPacked16, kPacked32, kScaled16, kScaled32, kScaled64, kField } op;
   uint8_t decimals;
   uint16_t width;
   uint16_t gap;
   uint16_t flag;  // the load layout's flag byte, cleared by a step that reads its value
-  bool trim;      // the load layout's text: its length without the trailing blanks
   uint32_t src;
   const FieldPlan* field;
 };
@@ -355,10 +356,10 @@ std::vector<Step> CompiledSteps(const RecordPlan& plan) {
   std::vector<Step> steps;
   const bool repairs = plan.Translator().Repairs();
   for (const FieldPlan& f : plan.Fields()) {
-    Step step{Step::kField, f.decimals, f.width, f.gap, f.flag, f.flag != 0 && !f.binary, f.offset, &f};
+    Step step{Step::kField, f.decimals, f.width, f.gap, f.flag, f.offset, &f};
     const bool whole = f.present == f.width && f.null_bit < 0;
     if (whole && f.kind == ColumnKind::kVarChar && f.length_bit < 0 && f.text_size == f.width && (f.binary || !repairs))
-      step.op = Step::kText;
+      step.op = f.flag == 0 ? Step::kText : f.binary ? Step::kField : Step::kLoadText;
     if (whole && !f.scaled && f.kind == ColumnKind::kInt16) step.op = Step::kPacked16;
     if (whole && !f.scaled && f.kind == ColumnKind::kInt32) step.op = Step::kPacked32;
     if (whole && f.scaled && f.kind == ColumnKind::kInt16) step.op = Step::kScaled16;
@@ -379,8 +380,15 @@ inline uint8_t* EncodeBySteps(const std::vector<Step>& steps, const uint8_t* rec
       case Step::kText:
         if (s.gap != 0) memset(p, 0, s.gap);
         p += s.gap;
+        PutU16(p, s.width);
         CopyFew(p + kLengthWord, src, s.width);
-        PutU16(p, s.trim ? TrimmedLength(src, s.width) : s.width);  // the bytes as copied: no repair here
+        p += kLengthWord + s.width;
+        break;
+      case Step::kLoadText:
+        if (s.gap != 0) memset(p, 0, s.gap);
+        p += s.gap;
+        CopyFew(p + kLengthWord, src, s.width);
+        PutU16(p, TrimmedLength(src, s.width));  // the bytes as copied: no repair here
         p += kLengthWord + s.width;
         flags[s.flag] = kFlagClear;
         break;
