@@ -3,7 +3,7 @@
 //   N 4, L, D) with Cyrillic text in code page 866;
 // - blanks: the same fields, each value blank one time in eight;
 // - narrow: 32 narrow fields (19 C of 1 to 40 bytes, 10 N of 2 to 15 digits,
-//   3 D), records of 269 bytes, short text and a blank value now and then,
+//   3 D), records of 269 bytes, short text and a blank value one time in forty,
 //   as tables of many codes and amounts have.
 // About one record in fifty is marked deleted.
 // Usage: make_table FILE MEGABYTES [SEED] [SHAPE]

@@ -90,17 +90,72 @@ constexpr uint64_t kWorkerChunkBytes = uint64_t{1} << 20;
 // Fewer chunks than this are not worth a thread.
 constexpr uint64_t kMinParallelChunks = 4;
 
-// `chunk` records a chunk; each worker converts whole chunks. Returns the
-// records left out (the load layout's deleted records); the values not read
-// go to `log` (when given). A chunk's place in the output follows the rows of
-// the chunks before it: a chunk that leaves records out waits for them
-// (chunks are taken in order, so with two workers the wait is short).
+// The places of a run's chunks in the output, and the first chunk that
+// stopped the run (it failed, or the table came short there) with the bytes
+// before it that stay. A layout that writes every record places chunk c at
+// c * chunk_bytes at once; one that leaves records out places each chunk
+// after the rows of the chunks before it, and waits for them (chunks are
+// taken in order, so with two workers the wait is short).
+class ChunkPlaces {
+ public:
+  ChunkPlaces(uint64_t chunks, uint64_t chunk_bytes, bool in_order)
+      : chunks_(chunks), chunk_bytes_(chunk_bytes), in_order_(in_order), stop_seen_(chunks), stop_(chunks) {}
+
+  // Whether chunk c is to be started: no chunk before it stopped the run.
+  bool ToStart(uint64_t c) const { return c < stop_seen_; }
+  // Where chunk c's `bytes` go; false when a chunk before it stopped the run
+  // (its output is cut off anyway).
+  bool Place(uint64_t c, uint64_t bytes, uint64_t* at) {
+    if (!in_order_) {
+      *at = c * chunk_bytes_;
+      return true;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    placed_cv_.wait(lock, [&] { return placed_ == c || stop_ < c; });
+    if (placed_ != c) return false;
+    *at = placed_end_;
+    placed_end_ += bytes;
+    ++placed_;
+    placed_cv_.notify_all();
+    return true;
+  }
+  // Chunk c stops the run, the output keeping its first `kept` bytes; of
+  // several stops, the first chunk's counts.
+  void Stop(uint64_t c, uint64_t kept, std::exception_ptr failure) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (c >= stop_) return;
+    stop_ = c;
+    kept_ = kept;
+    failure_ = failure;
+    stop_seen_ = c;
+    placed_cv_.notify_all();
+  }
+  // After the workers: whether a chunk stopped the run, what stays, and why.
+  bool Stopped() const { return stop_ != chunks_; }
+  uint64_t Kept() const { return kept_; }
+  std::exception_ptr Failure() const { return failure_; }
+
+ private:
+  const uint64_t chunks_, chunk_bytes_;
+  const bool in_order_;
+  std::atomic<uint64_t> stop_seen_;  // no chunk from here on is started
+  std::mutex mutex_;
+  std::condition_variable placed_cv_;
+  uint64_t placed_ = 0;      // under mutex_: the chunks placed,
+  uint64_t placed_end_ = 0;  //   and the bytes they take
+  uint64_t stop_;            // under mutex_: the first chunk that stopped the run,
+  uint64_t kept_ = 0;        //   the bytes before it that stay,
+  std::exception_ptr failure_;  // and its failure (none when the table got shorter)
+};
+
+// `chunk` records a chunk; each worker converts whole chunks, each written
+// at its place (ChunkPlaces). Returns the records left out (the load
+// layout's deleted records); the values not read go to `log` (when given).
 uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chunk, OutputFile& data,
                          unsigned threads, CarryLog* log, const Progress& progress) {
   const uint64_t records = area.Records();
   const uint64_t record_bytes = plan.RecordBytes();
   const uint64_t chunks = (records + chunk - 1) / chunk;
-  const bool leaves_out = plan.HasFlags();
 
   // Every worker's buffers first: without memory for them nothing starts.
   struct Buffers {
@@ -115,66 +170,34 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
 
   std::atomic<uint64_t> next{0};
   std::atomic<uint64_t> left_out{0};
-  std::atomic<uint64_t> stop_seen{chunks};  // no chunk from here on is started
-  std::mutex mutex;
-  std::condition_variable placed_cv;
+  ChunkPlaces places(chunks, chunk * record_bytes, plan.HasFlags());
   std::mutex progress_mutex;
   uint64_t done = 0;  // under progress_mutex: the records written
-  uint64_t placed = 0;      // under mutex: the chunks placed,
-  uint64_t placed_end = 0;  //   and the bytes they take
-  uint64_t stop = chunks;  // under mutex: the first chunk that failed or came short,
-  uint64_t keep = 0;       //   the bytes before it that stay,
-  std::exception_ptr failure;  // and its failure (none when the table got shorter)
-  auto stop_at = [&](uint64_t c, uint64_t bytes_kept, std::exception_ptr e) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (c >= stop) return;
-    stop = c;
-    keep = bytes_kept;
-    failure = e;
-    stop_seen = c;
-    placed_cv.notify_all();
-  };
-  // Where chunk c's `rows` go: after the chunks before it. False when a chunk
-  // before it stopped the run (this one is cut off anyway).
-  auto place = [&](uint64_t c, uint64_t rows, uint64_t* at) {
-    if (!leaves_out) {
-      *at = c * chunk * record_bytes;
-      return true;
-    }
-    std::unique_lock<std::mutex> lock(mutex);
-    placed_cv.wait(lock, [&] { return placed == c || stop < c; });
-    if (placed != c) return false;
-    *at = placed_end;
-    placed_end += rows * record_bytes;
-    ++placed;
-    placed_cv.notify_all();
-    return true;
-  };
   auto work = [&](Buffers& b) {
-    for (uint64_t c; (c = next++) < chunks && c < stop_seen;) {
+    for (uint64_t c; (c = next++) < chunks && places.ToStart(c);) {
       const uint64_t first = c * chunk;
       const size_t want = static_cast<size_t>(std::min(chunk, records - first));
       uint64_t at = 0;
-      bool is_placed = false;
+      bool placed = false;
       try {
         const size_t got = area.ReadRecords(first, want, b.in.data());
         const size_t rows =
             EncodeRecords(b.in.data(), got, plan, b.out.data(), first + 1, log != nullptr ? &b.log : nullptr);
         left_out += got - rows;
-        is_placed = place(c, rows, &at);
-        if (!is_placed) return;
+        placed = places.Place(c, rows * record_bytes, &at);
+        if (!placed) return;
         data.WriteAt(at, b.out.data(), rows * record_bytes);
         if (progress) {
           std::lock_guard<std::mutex> lock(progress_mutex);
           progress(done += got, records);
         }
         // A table that got shorter ends here; the caller finds the change.
-        if (got != want) stop_at(c, at + rows * record_bytes, nullptr);
+        if (got != want) places.Stop(c, at + rows * record_bytes, nullptr);
       } catch (...) {
         // A chunk that failed before its place was given takes none, so
-        // that the chunks after it are not kept waiting.
-        if (!is_placed && !place(c, 0, &at)) return;
-        stop_at(c, at, std::current_exception());
+        // that the chunks after it do not wait for it.
+        if (!placed && !places.Place(c, 0, &at)) return;
+        places.Stop(c, at, std::current_exception());
       }
     }
   };
@@ -190,11 +213,11 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
   for (std::thread& t : workers) t.join();
   if (log != nullptr)
     for (Buffers& b : buffers) log->Merge(std::move(b.log));
-  if (stop == chunks) return left_out;
+  if (!places.Stopped()) return left_out;
   // Chunks after the one that stopped may be written already: the output
   // keeps exactly the records before it.
-  data.CutTo(keep);
-  if (failure) std::rethrow_exception(failure);
+  data.CutTo(places.Kept());
+  if (places.Failure()) std::rethrow_exception(places.Failure());
   return left_out;  // the table got shorter: the caller finds the change
 }
 

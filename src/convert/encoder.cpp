@@ -370,6 +370,23 @@ std::vector<Step> CompiledSteps(const RecordPlan& plan) {
   return steps;
 }
 
+// A number of the aligned and load layouts in its plain shape and in range,
+// at `p`: returns where it ends, or null (nothing written) for any other
+// text, which the field's own reader then takes.
+inline uint8_t* ScaledStep(const Step& s, const uint8_t* src, uint8_t* p, uint8_t* flags) {
+  const int bytes = s.op == Step::kScaled16 ? 2 : s.op == Step::kScaled32 ? 4 : 8;
+  const int64_t hi = bytes == 8 ? std::numeric_limits<int64_t>::max() : (int64_t{1} << (8 * bytes - 1)) - 1;
+  int64_t number;
+  if (!PlainScaledNumber(src, src + s.width, s.decimals, -hi - 1, hi, &number)) return nullptr;
+  if (s.gap != 0) memset(p, 0, s.gap);
+  p += s.gap;
+  if (bytes == 2) PutU16(p, static_cast<uint16_t>(number));
+  else if (bytes == 4) PutU32(p, static_cast<uint32_t>(number));
+  else PutU64(p, static_cast<uint64_t>(number));
+  flags[s.flag] = kFlagClear;
+  return p + bytes;
+}
+
 // One record by the compiled steps, at `p`; returns where it ends.
 inline uint8_t* EncodeBySteps(const std::vector<Step>& steps, const uint8_t* record, uint64_t record_number,
                               const RecordPlan& plan, uint8_t* flags, uint8_t* p, CarryLog* log) {
@@ -407,22 +424,8 @@ inline uint8_t* EncodeBySteps(const std::vector<Step>& steps, const uint8_t* rec
       case Step::kScaled16:
       case Step::kScaled32:
       case Step::kScaled64: {
-        // The plain shape here; any other text, and a value out of range,
-        // as every other field.
-        const int bytes = s.op == Step::kScaled16 ? 2 : s.op == Step::kScaled32 ? 4 : 8;
-        const int64_t hi = bytes == 8 ? std::numeric_limits<int64_t>::max() : (int64_t{1} << (8 * bytes - 1)) - 1;
-        int64_t number;
-        if (!PlainScaledNumber(src, src + s.width, s.decimals, -hi - 1, hi, &number)) {
-          p = EncodeField(*s.field, record, record_number, column, plan, flags, p, log, nullptr);
-          break;
-        }
-        if (s.gap != 0) memset(p, 0, s.gap);
-        p += s.gap;
-        if (bytes == 2) PutU16(p, static_cast<uint16_t>(number));
-        else if (bytes == 4) PutU32(p, static_cast<uint32_t>(number));
-        else PutU64(p, static_cast<uint64_t>(number));
-        p += bytes;
-        flags[s.flag] = kFlagClear;
+        uint8_t* end = ScaledStep(s, src, p, flags);
+        p = end != nullptr ? end : EncodeField(*s.field, record, record_number, column, plan, flags, p, log, nullptr);
         break;
       }
       case Step::kField: p = EncodeField(*s.field, record, record_number, column, plan, flags, p, log, nullptr); break;

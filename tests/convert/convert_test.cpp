@@ -223,6 +223,33 @@ TEST(Conversion, FailedChunkLeavesTheRecordsBeforeIt) {
   }
 }
 
+// The same in the load layout, which leaves the deleted records out: the
+// data file keeps exactly the rows of the chunks before the one that failed,
+// whichever worker wrote them.
+TEST(Conversion, FailedChunkOfALoadLeavesTheRowsBeforeIt) {
+  TableBuilder b;
+  b.Field("ID", 'C', 99);
+  for (int i = 0; i < 10000; ++i) b.Record({std::to_string(i)}, i % 10 == 3 ? '*' : ' ');  // 900 rows a chunk
+  const std::string table = b.Build();
+  MemoryInput all(table);
+  MemoryOutput whole;
+  Opened(all, Layout::kLoad).WriteData(whole);
+  const uint64_t row_bytes = whole.bytes.size() / 9000;
+  ASSERT_EQ(whole.bytes.size(), row_bytes * 9000);
+  for (unsigned threads : {2u, 7u}) {
+    for (uint64_t fail_in_row : {4500u, 900u, 8999u, 0u}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, failing at row " << fail_in_row);
+      MemoryInput in(table);
+      MemoryOutput data(true);
+      data.fail_at = fail_in_row * row_bytes + 1;
+      EXPECT_THROW(Opened(in, Layout::kLoad).WriteData(data, threads), InOutError);
+      const uint64_t kept = fail_in_row / 900 * 900;
+      EXPECT_TRUE(data.bytes == whole.bytes.substr(0, static_cast<size_t>(kept * row_bytes)))
+          << data.bytes.size() << " bytes kept";
+    }
+  }
+}
+
 // ---- the chunk loop, on one thread ------------------------------------------
 
 struct LoopResult {
