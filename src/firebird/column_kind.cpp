@@ -24,10 +24,10 @@ constexpr KindTraits kTraits[] = {
     {K::kTimestamp, kTimestampTextBytes, 2, "VarChar({n}){cs}", "VarChar({n}){cs}", nullptr, L::kNullIfEmpty},
     {K::kDoubleText, 8, 8, "DOUBLE PRECISION", "DOUBLE PRECISION", nullptr, L::kNullIfEmpty},
     {K::kDate, 4, 4, "DATE", "DATE", nullptr, L::kNullIfEmpty},
-    {K::kBoolean, 2, 2, "SMALLINT", "BOOLEAN", nullptr, L::kBoolean},
+    {K::kBoolean, 1, 1, "BOOLEAN", "BOOLEAN", nullptr, L::kNullIfEmpty},
     {K::kTimestampBinary, 8, 8, "TIMESTAMP", "TIMESTAMP", nullptr, L::kNullIfEmpty},
     {K::kMemoLength, 4, 4, "INTEGER", "BLOB SUB_TYPE TEXT{cs}", "BLOB SUB_TYPE BINARY", L::kMemo},
-    {K::kFlags, 0, 1, "CHAR({n}) CHARACTER SET OCTETS", "", nullptr, L::kNotLoaded},
+    {K::kFlags, 0, 1, "BOOLEAN", "", nullptr, L::kNotLoaded},  // the type of each flag byte
 };
 
 constexpr bool InKindOrder() {

@@ -341,16 +341,18 @@ TEST_F(FirebirdCodePages, EveryDoubleBytePairPassesExactlyWhenTheServerTakesIt) 
       intact += !replaced;
       taken += verdict[k] != '0';
       other += verdict[k] == '2';
-      // '2': the server stores another code of the same character (932's NEC
-      // and IBM rows), as its trim turns the text into Unicode and back.
-      const bool agree = verdict[k] == '0' ? replaced : verdict[k] == '1' ? got == want : !replaced && got != want;
+      // '2': a round trip through Unicode gives another code of the same
+      // character (932's NEC and IBM rows); the load copies the text in its
+      // own set, so the table's code arrives as it is.
+      const bool agree = verdict[k] == '0' ? replaced : got == want;
       if (!agree && ++differ <= 10)
         ADD_FAILURE() << want << " loads as " << got << ", the server's verdict " << verdict[k];
     }
     EXPECT_EQ(differ, 0u);
     EXPECT_EQ(intact, taken);
     std::cout << page.charset << ": " << pairs.size() << " pairs, " << taken << " taken by the server (" << other
-              << " stored as another code of the character)" << std::endl;
+              << " another code of the character after a round trip through Unicode), " << intact
+              << " intact" << std::endl;
   }
 }
 
