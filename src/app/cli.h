@@ -5,7 +5,8 @@
 // wherever it stands, until "--"; an option that takes a value takes the next
 // argument, or the text after '=' (--codepage=1251). Everything else is
 // positional, in order. A missing positional argument reads as the empty
-// string; extra ones are ignored. A value that is not allowed leaves the
+// string; one past the three names is refused (RefuseExtraNames in cli.cpp,
+// the one place that counts them). A value that is not allowed leaves the
 // argument and the reason in `refused`, which the caller reports before it
 // touches any file; so does an argument that starts with '-' before "--" and
 // is no option. Nothing here touches a file.
@@ -41,6 +42,7 @@ struct CommandLine {
   std::string record_number;  // --record-number: the column of record numbers (code page 866)
   std::optional<Refusal> refused;  // the first argument refused, if any
   std::vector<std::string> tables;  // --into: every positional argument
+  bool no_arguments = false;       // the command line held nothing at all
   std::string table;   // argument 1
   std::string data;    // argument 2
   std::string script;  // argument 3
@@ -62,4 +64,6 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 void PrintHelp(Console& out);
+// The one-line usage, after the line of a run with no argument at all.
+void PrintUsage(Console& out);
 void PrintVersion(Console& out);

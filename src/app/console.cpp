@@ -1,18 +1,26 @@
 #include "app/console.h"
 
 #include "base/failure.h"
-#include "base/messages.h"
 #include "platform/os.h"
-#include "text/codepage.h"
 
-Console::Console(int fd) : fd_(fd), utf8_(ConsoleWantsUtf8(fd)) {}
+CodePage ConsolePage(unsigned number) {
+  if (number == 65001) return CodePage::kUtf8;
+  const std::optional<CodePage> page = CodePageNamed(std::to_string(number));
+  return page ? *page : CodePage::k866;
+}
+
+Console::Console(int fd) : fd_(fd) {
+  const ConsoleForm form = ConsoleFormOf(fd);
+  page_ = ConsolePage(form.code_page);
+  crlf_ = form.crlf;
+}
 
 Console& Console::Text(const std::string& utf8) {
-  line_ += utf8_ ? utf8 : Cp866FromUtf8(utf8);
+  line_ += CodePageFromUtf8(page_, utf8);
   return *this;
 }
 
-Console& Console::Text(const msg::Line& line) { return Text(std::string(line.ru)); }
+Console& Console::Text(const msg::Line& line) { return Text(std::string(msg::Text(line))); }
 
 Console& Console::Bytes(const std::string& raw) {
   line_ += raw;
@@ -20,10 +28,14 @@ Console& Console::Bytes(const std::string& raw) {
 }
 
 void Console::EndLine() {
-  line_ += "\r\n";
+  line_ += crlf_ ? "\r\n" : "\n";
+  Flush();
+}
+
+void Console::Flush() {
   std::string out;
   out.swap(line_);
-  WriteAllTo(StandardHandle(fd_), out.data(), out.size(), fd_ == 2 ? "<stderr>" : "<stdout>");
+  WriteConsoleLine(fd_, out);  // false: the reader has gone, and the lines end quietly
 }
 
 void ReportFailure(const std::string& program, const char* kind, const std::string& message) {

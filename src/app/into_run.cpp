@@ -16,12 +16,10 @@
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "text/codepage_guess.h"
 #include "text/utf8.h"
 
 namespace {
 
-constexpr size_t kTextSample = size_t{64} << 10;
 // Rows a call through a server: 100 rows gain 9x over one a call on the
 // loopback; the embedded engine gains nothing, and takes one a call.
 constexpr size_t kBatchRows = 100;
@@ -117,9 +115,14 @@ bool TableLoad::Open() {
   if (auto* refusal = std::get_if<Refusal>(&read)) return Refuse(refusal->message);
   opened_.emplace(std::get<OpenedTable>(std::move(read)));
   const CodePage text = opened_->TextCodePage();
-  if (options.charset && !CanHold(*options.charset, text)) return Refuse(msg::kCharsetCannotHold);
-  if (std::optional<CodePage> better = BetterCodePage(opened_->TextSample(kTextSample), text))
-    out_.doubt = CodePageDoubt{*better, text};
+  if (options.charset && !CanHold(*options.charset, text)) return Refuse(msg::Text(msg::kCharsetCannotHold));
+  const bool given = options.codepage.has_value();
+  out_.code_page = CheckCodePage(*opened_, Layout::kLoad, given);
+  const std::vector<std::string> warnings = out_.code_page.Lines();
+  if (job_.strict && !given && !warnings.empty()) {
+    out_.code_page = {};
+    return Refuse(warnings.front());
+  }
   return true;
 }
 
@@ -131,7 +134,7 @@ bool TableLoad::OpenMemo() {
   memo_name_ = job_.memo;
   if (memo_name_.empty()) {
     const std::optional<std::string> found = FindMemoFile(out_.file, opened_->Version());
-    if (!found) return Refuse(msg::kNoMemoFile);
+    if (!found) return Refuse(msg::Text(msg::kNoMemoFile));
     memo_name_ = *found;
   }
   try {
@@ -157,14 +160,14 @@ bool TableLoad::Prepare() {
   const bool exists = transaction.QueryNumber(TableExistsSql(out_.table)) > 0;
   if (exists && !job_.replace && !job_.append) {
     out_.result = IntoResult::kSkipped;
-    return Refuse(msg::kTableExists.ru, false);
+    return Refuse(msg::Text(msg::kTableExists), false);
   }
   if (exists) {
     const bool same = transaction.QueryNumber(ColumnCountSql(out_.table)) ==
                           static_cast<int64_t>(ValueColumns(schema)) &&
                       transaction.Describe(ExistingColumnsSql(schema, out_.table)) ==
                           transaction.Describe(SchemaColumnsSql(schema));
-    if (!same) return Refuse(msg::kColumnsDiffer.ru, false);
+    if (!same) return Refuse(msg::Text(msg::kColumnsDiffer), false);
   } else {
     transaction.Execute(CreateTableSql(schema, out_.table));
     transaction.Execute(MarkPendingSql(out_.table));
@@ -208,8 +211,8 @@ void TableLoad::Load() {
   opened_.reset();
   rows.Finish();
   // The table must be as it was when the run opened it, its memos too.
-  if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::kTableChanged);
-  if (memo_ && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::kTableChanged);
+  if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::Text(msg::kTableChanged));
+  if (memo_ && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::Text(msg::kTableChanged));
   out_.converted.emplace(std::move(converted));
   if (job_.strict)
     if (std::optional<std::string> first = StrictRefusal(*out_.converted)) throw Failure(*first);
@@ -236,7 +239,7 @@ IntoTable LoadTable(const IntoJob& job, Attachment& attachment, const IntoCallba
   out.file = file;
   out.table = TableNameOf(file, job.load);
   if (out.table.empty()) {
-    out.message = msg::kBadStemName.ru;
+    out.message = msg::Text(msg::kBadStemName);
     out.argument = true;
     return out;
   }
@@ -247,7 +250,7 @@ IntoTable LoadTable(const IntoJob& job, Attachment& attachment, const IntoCallba
     out.message = e.Message();
   } catch (const std::bad_alloc&) {
     out.result = IntoResult::kFailed;
-    out.message = msg::kOutOfMemory;
+    out.message = msg::Text(msg::kOutOfMemory);
   }
   out.seconds = SecondsSince(start);
   return out;
@@ -265,7 +268,7 @@ void LoadArguments(const IntoJob& job, Attachment& attachment, const IntoCallbac
       IntoTable none;
       none.file = argument;
       none.result = IntoResult::kSkipped;
-      none.message = msg::kNoDbfInFolder.ru;
+      none.message = msg::Text(msg::kNoDbfInFolder);
       none.argument = true;
       callbacks.done(none);
     }
@@ -273,7 +276,7 @@ void LoadArguments(const IntoJob& job, Attachment& attachment, const IntoCallbac
       if (!job.load.empty() && files.size() > 1) {
         IntoTable several;
         several.file = file;
-        several.message = msg::kLoadNamesOne.ru;
+        several.message = msg::Text(msg::kLoadNamesOne);
         callbacks.done(several);
         continue;
       }
@@ -283,7 +286,7 @@ void LoadArguments(const IntoJob& job, Attachment& attachment, const IntoCallbac
 }
 
 std::string DatabaseMessage(const ServerError& e, bool server) {
-  if (!server && e.EngineMissing()) return e.Message() + msg::kMessageJoin.ru + msg::kEngineMissing.ru;
+  if (!server && e.EngineMissing()) return e.Message() + msg::Text(msg::kMessageJoin) + msg::Text(msg::kEngineMissing);
   return e.Message();
 }
 
@@ -318,7 +321,7 @@ IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
       restore.create = restore.fast_load = false;
       restore.restore = true;
       Attachment(*client, job.database, restore).Detach();
-      if (!SyncFileToDisk(job.database)) outcome.database_failure = msg::kNotSynced.ru;
+      if (!SyncFileToDisk(job.database)) outcome.database_failure = msg::Text(msg::kNotSynced);
     }
   } catch (const ServerError& e) {
     outcome.database_failure = DatabaseMessage(e, server);

@@ -52,7 +52,7 @@ struct IntoTable {
   uint64_t rows = 0;
   uint64_t not_carried = 0;  // values not carried, characters written as '?' not counted
   double seconds = 0;
-  std::optional<CodePageDoubt> doubt;
+  CodePageWarnings code_page;
   bool memos_left_out = false;
   std::optional<ConvertedTable> converted;  // a table read whole (loaded, or refused by --strict)
 };

@@ -11,11 +11,11 @@ std::unique_ptr<OutputTarget> CreateOutput(const std::string& name, const char* 
   if (Trim(name).empty()) throw InOutError(missing_message, name);
   std::unique_ptr<OutputTarget> output = OutputTarget::Open(name);
   for (const FileId& input : inputs)
-    if (output->TargetIs(input)) throw Failure(msg::kSameAsTable);
+    if (output->TargetIs(input)) throw Failure(msg::Text(msg::kSameAsTable));
   for (const OutputTarget* other : others)
-    if (output->SameTargetAs(*other)) throw Failure(msg::kSameAsData);
+    if (output->SameTargetAs(*other)) throw Failure(msg::Text(msg::kSameAsData));
   for (const std::string& other : later)
-    if (output->SameTargetAs(other)) throw Failure(msg::kSameAsData);
+    if (output->SameTargetAs(other)) throw Failure(msg::Text(msg::kSameAsData));
   return output;
 }
 
@@ -23,7 +23,7 @@ void CommitOutputs(const std::vector<OutputTarget*>& outputs, const std::vector<
   // The name may have come to be an input's since the output was made.
   CommitTogether(outputs, [&](const OutputTarget& output) {
     for (const FileId& input : inputs)
-      if (output.TargetIs(input)) throw Failure(msg::kSameAsTable);
+      if (output.TargetIs(input)) throw Failure(msg::Text(msg::kSameAsTable));
   });
 }
 

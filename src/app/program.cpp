@@ -55,16 +55,7 @@ TableJob JobOf(const CommandLine& cl, const TableReader& table_reader) {
 // final line and the report of what the aligned and load layouts could not
 // carry.
 int Print(const TableOutcome& outcome, Console& out, const std::string& program) {
-  if (outcome.doubt) {
-    Console(2)
-        .Text(msg::kGuessStart)
-        .Text(InfoOf(outcome.doubt->better).title)
-        .Text(msg::kGuessMiddle)
-        .Text(InfoOf(outcome.doubt->in_use).title)
-        .Text(msg::kGuessOption)
-        .Text(InfoOf(outcome.doubt->better).name)
-        .EndLine();
-  }
+  for (const std::string& line : outcome.code_page.Lines()) Console(2).Text(line).EndLine();
   if (outcome.refusal) return Refused(out, *outcome.refusal);
   if (outcome.failure) {
     ReportFailure(program, outcome.failure->kind.c_str(), outcome.failure->message);
@@ -133,11 +124,8 @@ void PrintNotLoaded(const NotLoaded& t, Console& out) {
 
 // A table's line (and its warnings and report on standard error).
 void PrintTable(const IntoTable& t, Console& out, IntoTotals& totals) {
-  if (t.doubt) {
-    Console(2).Bytes(t.table).Text(msg::kNameSeparator).Text(msg::kGuessStart).Text(InfoOf(t.doubt->better).title)
-        .Text(msg::kGuessMiddle).Text(InfoOf(t.doubt->in_use).title).Text(msg::kGuessOption)
-        .Text(InfoOf(t.doubt->better).name).EndLine();
-  }
+  for (const std::string& line : t.code_page.Lines())
+    Console(2).Bytes(t.table).Text(msg::kNameSeparator).Text(line).EndLine();
   const std::string& name = t.table.empty() ? t.file : t.table;
   if (t.result != IntoResult::kLoaded) {
     ++(t.result == IntoResult::kSkipped ? totals.skipped : totals.failed);
@@ -186,7 +174,7 @@ int RunIntoMode(const CommandLine& cl, Console& out, const TableReader& table_re
   }
   if (!cl.report.empty()) {
     report += report.empty() ? "[]\n" : "\n]\n";
-    std::unique_ptr<OutputTarget> file = CreateOutput(cl.report, msg::kNoDataName, {});
+    std::unique_ptr<OutputTarget> file = CreateOutput(cl.report, msg::Text(msg::kNoDataName), {});
     file->WriteAll(report.data(), report.size());
     CommitOutputs({file.get()}, {});
   }
@@ -215,7 +203,9 @@ int Run(const CommandLine& cl, const std::string& program, const TableReader& ta
     return kExitDone;
   }
   if (!cl.into.empty()) return RunIntoMode(cl, out, table_reader);
-  return Print(RunTable(JobOf(cl, table_reader)), out, program);
+  const int code = Print(RunTable(JobOf(cl, table_reader)), out, program);
+  if (cl.no_arguments) PrintUsage(out);
+  return code;
 }
 
 }  // namespace
@@ -228,7 +218,7 @@ int ProgramMain(int argc, char** argv, const TableReader& table_reader) {
   } catch (const Failure& e) {
     ReportFailure(program, e.KindName(), e.Message());
   } catch (const std::bad_alloc&) {
-    ReportFailure(program, "EOutOfMemory", msg::kOutOfMemory);
+    ReportFailure(program, "EOutOfMemory", msg::Text(msg::kOutOfMemory));
   } catch (const std::exception& e) {
     ReportFailure(program, "Exception", e.what());
   }

@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "base/messages.h"
-#include "platform/os.h"
-#include "text/codepage.h"
+#include "app/console.h"
 
 namespace {
 
@@ -12,38 +11,44 @@ namespace {
 constexpr double kTerminalInterval = 0.25;
 constexpr double kLogInterval = 5.0;
 
+// The columns a UTF-8 text takes: its characters (no continuation bytes).
+size_t Columns(const std::string& utf8) {
+  size_t n = 0;
+  for (const char c : utf8) n += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 std::string Count(double value) { return std::to_string(static_cast<uint64_t>(std::llround(value))); }
 
 }  // namespace
 
 std::string ProgressText(const std::string& table, uint64_t done, uint64_t total, double seconds) {
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-  std::string text = table + msg::kProgressRows.ru + std::to_string(done) + msg::kProgressOf.ru + std::to_string(total);
-  text += msg::kProgressRate.ru + Count(rate);
-  if (rate > 0) text += msg::kProgressLeft.ru + Count(static_cast<double>(total - done) / rate) + msg::kSeconds.ru;
+  std::string text = table + msg::Text(msg::kProgressRows) + std::to_string(done) + msg::Text(msg::kProgressOf) + std::to_string(total);
+  text += msg::Text(msg::kProgressRate) + Count(rate);
+  if (rate > 0) text += msg::Text(msg::kProgressLeft) + Count(static_cast<double>(total - done) / rate) + msg::Text(msg::kSeconds);
   return text;
 }
 
 void ProgressLine::Show(const std::string& table, uint64_t done, uint64_t total, double seconds) {
   if (seconds - last_ < (terminal_ ? kTerminalInterval : kLogInterval)) return;
   last_ = seconds;
-  const std::string text = ConsoleWantsUtf8(2) ? ProgressText(table, done, total, seconds)
-                                               : Cp866FromUtf8(ProgressText(table, done, total, seconds));
-  std::string out;
-  if (terminal_) {
-    out = "\r" + text;
-    if (text.size() < drawn_) out += std::string(drawn_ - text.size(), ' ');
-    drawn_ = text.size();
-  } else {
-    out = text + "\r\n";
+  const std::string text = ProgressText(table, done, total, seconds);
+  Console err(2);
+  if (!terminal_) {
+    err.Text(text).EndLine();
+    return;
   }
-  WriteAllTo(StandardHandle(2), out.data(), out.size(), "<stderr>");
+  const size_t width = Columns(text);
+  err.Text("\r").Text(text);
+  if (width < drawn_) err.Text(std::string(drawn_ - width, ' '));
+  drawn_ = width;
+  err.Flush();
 }
 
 void ProgressLine::Done() {
   last_ = 0;
   if (!terminal_ || drawn_ == 0) return;
-  const std::string out = "\r" + std::string(drawn_, ' ') + "\r";
+  Console(2).Text("\r" + std::string(drawn_, ' ') + "\r").Flush();
   drawn_ = 0;
-  WriteAllTo(StandardHandle(2), out.data(), out.size(), "<stderr>");
 }

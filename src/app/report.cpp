@@ -23,7 +23,7 @@ std::vector<ColumnInfo> ColumnsOf(const ConvertedTable& t) {
   for (const SchemaColumn& column : schema.Columns()) {
     if (column.field == kNoField) continue;
     const char* instead = schema.TableLayout() == Layout::kLoad       ? "NULL"
-                          : column.type.kind == ColumnKind::kTimestamp ? msg::kReportEmptyString
+                          : column.type.kind == ColumnKind::kTimestamp ? msg::Text(msg::kReportEmptyString)
                                                                        : "-1";
     out.push_back({Utf8FromCp866(column.name), &schema.FieldOf(column), instead});
   }
@@ -105,8 +105,8 @@ std::vector<std::string> ReportLines(const ConvertedTable& t) {
   const std::vector<NotRead> kept = t.NotRead().Kept();
   for (const auto& [column, count] : t.NotRead().Counts()) {
     const ColumnInfo& c = columns[column];
-    std::string line = msg::kReportColumn + c.name + msg::kReportNotRead + std::to_string(count) +
-                       msg::kReportInstead + c.instead + msg::kReportRecords;
+    std::string line = msg::Text(msg::kReportColumn) + c.name + msg::Text(msg::kReportNotRead) + std::to_string(count) +
+                       msg::Text(msg::kReportInstead) + c.instead + msg::Text(msg::kReportRecords);
     size_t shown = 0;
     for (const NotRead& v : kept) {
       if (v.column != column || shown == CarryLog::kFirstFew) continue;
@@ -118,13 +118,13 @@ std::vector<std::string> ReportLines(const ConvertedTable& t) {
     lines.push_back(line);
   }
   if (t.RecordsPastCount() > 0 && !t.PastCountConverted())
-    lines.push_back(msg::kReportPastCount + std::to_string(t.RecordsPastCount()) + msg::kReportPastCountLeft +
-                    msg::kPastCountOption);
+    lines.push_back(msg::Text(msg::kReportPastCount) + std::to_string(t.RecordsPastCount()) +
+                    msg::Text(msg::kReportPastCountLeft) + msg::Text(msg::kPastCountOption));
   if (t.Deleted() > 0)
-    lines.push_back(msg::kReportDeleted + std::to_string(t.Deleted()));
+    lines.push_back(msg::Text(msg::kReportDeleted) + std::to_string(t.Deleted()));
   if (t.NotRead().Replaced() > 0)
-    lines.push_back(msg::kReportReplaced + std::to_string(t.NotRead().Replaced()));
-  if (!lines.empty()) lines.insert(lines.begin(), msg::kReportTitle);
+    lines.push_back(msg::Text(msg::kReportReplaced) + std::to_string(t.NotRead().Replaced()));
+  if (!lines.empty()) lines.insert(lines.begin(), msg::Text(msg::kReportTitle));
   return lines;
 }
 
@@ -172,11 +172,11 @@ std::optional<std::string> StrictRefusal(const ConvertedTable& t) {
     const ColumnInfo c = ColumnsOf(t)[v.column];
     bool hex = false;
     const std::string value = Shown(*c.field, IsText(*c.field) ? Trim(v.bytes) : v.bytes, t.Schema().Text().staging, &hex);
-    return msg::kStrictValue + std::to_string(v.record) + msg::kStrictField + c.name + ": " +
+    return msg::Text(msg::kStrictValue) + std::to_string(v.record) + msg::Text(msg::kStrictField) + c.name + ": " +
            (hex ? "0x" + value : "\"" + value + "\"");
   }
   if (t.RecordsPastCount() > 0 && !t.PastCountConverted())
-    return msg::kStrictPastCount + std::to_string(t.RecordsPastCount()) + msg::kPastCountOption;
-  if (t.NotRead().Replaced() > 0) return msg::kStrictReplaced + std::to_string(t.NotRead().Replaced());
+    return msg::Text(msg::kStrictPastCount) + std::to_string(t.RecordsPastCount()) + msg::Text(msg::kPastCountOption);
+  if (t.NotRead().Replaced() > 0) return msg::Text(msg::kStrictReplaced) + std::to_string(t.NotRead().Replaced());
   return std::nullopt;
 }

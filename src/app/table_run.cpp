@@ -26,7 +26,7 @@ auto Guarded(const std::string& arg, Step step) -> std::variant<decltype(step())
   } catch (const Failure& e) {
     return Refusal{arg, e.Message()};
   } catch (const std::bad_alloc&) {
-    return Refusal{arg, msg::kOutOfMemory};
+    return Refusal{arg, msg::Text(msg::kOutOfMemory)};
   }
 }
 
@@ -61,6 +61,7 @@ class Run {
 
   bool Memos() const { return memo_ != nullptr; }
   Step OpenTable();
+  Step WarnOfCodePage();
   Step OpenMemo();
   Step CheckDataName();
   Step MakeDataOutputs();
@@ -83,13 +84,23 @@ Step Run::OpenTable() {
   opened_.emplace(std::get<OpenedTable>(std::move(read)));
   const CodePage text = opened_->TextCodePage();
   const std::optional<CodePage>& charset = job_.options.charset;
-  if (charset && !CanHold(*charset, text)) return Refusal{InfoOf(*charset).charset, msg::kCharsetCannotHold};
-  // The layouts for the server read every code page: a sample of the text
-  // that reads much better in another one is worth a warning. The run goes on
-  // as it was told.
-  if (job_.options.layout != Layout::kPacked) {
-    if (std::optional<CodePage> better = BetterCodePage(opened_->TextSample(kTextSample), text))
-      out_.doubt = CodePageDoubt{*better, text};
+  if (charset && !CanHold(*charset, text))
+    return Refusal{InfoOf(*charset).charset, msg::Text(msg::kCharsetCannotHold)};
+  return WarnOfCodePage();
+}
+
+// A warning of the code page lets the run go on as it was told, unless
+// --strict refuses it; a code page given with --codepage is the user's word,
+// which --strict takes.
+Step Run::WarnOfCodePage() {
+  const bool given = job_.options.codepage.has_value();
+  out_.code_page = CheckCodePage(*opened_, job_.options.layout, given);
+  if (job_.strict && !given) {
+    const std::vector<std::string> lines = out_.code_page.Lines();
+    if (!lines.empty()) {
+      out_.code_page = {};
+      return Refusal{std::nullopt, lines.front()};
+    }
   }
   return std::nullopt;
 }
@@ -102,7 +113,7 @@ Step Run::OpenMemo() {
   memo_name_ = job_.memo;
   if (memo_name_.empty()) {
     const std::optional<std::string> found = FindMemoFile(job_.table, opened_->Version());
-    if (!found) return Refusal{MemoFileNames(job_.table, opened_->Version()).front(), msg::kNoMemoFile};
+    if (!found) return Refusal{MemoFileNames(job_.table, opened_->Version()).front(), msg::Text(msg::kNoMemoFile)};
     memo_name_ = *found;
   }
   auto opened = Guarded(memo_name_, [&] { return ReadOnlyFile::Open(memo_name_); });
@@ -120,23 +131,25 @@ Step Run::CheckDataName() {
   const Layout layout = job_.options.layout;
   const std::string& data = job_.data;
   const std::string name = layout == Layout::kLoad && !Trim(data).empty() ? AbsolutePath(data) : data;
-  if (!Cp866FromUtf8Strictly(NameAsUtf8(name), &script_data_name_)) return Refusal{data, msg::kDataNameNotCp866};
+  if (!Cp866FromUtf8Strictly(NameAsUtf8(name), &script_data_name_))
+    return Refusal{data, msg::Text(msg::kDataNameNotCp866)};
   const std::string longest_name = script_data_name_ + (Memos() ? kMemoPiecesSuffix : "");
   if (layout != Layout::kPacked && Utf8Size(longest_name) > kMaxExternalFileName)
-    return Refusal{data, msg::kDataNameTooLong};
+    return Refusal{data, msg::Text(msg::kDataNameTooLong)};
   return std::nullopt;
 }
 
 // The data file, and beside it a load's memo pieces, named after it.
 Step Run::MakeDataOutputs() {
-  auto data = Guarded(job_.data, [&] { return CreateOutput(job_.data, msg::kNoDataName, inputs_); });
+  auto data = Guarded(job_.data, [&] { return CreateOutput(job_.data, msg::Text(msg::kNoDataName), inputs_); });
   if (auto* refusal = std::get_if<Refusal>(&data)) return *refusal;
   data_ = std::move(std::get<0>(data));
   made_ = {data_.get()};
   if (Memos()) {
-    if (!data_->Id().regular) return Refusal{job_.data, msg::kPiecesNeedAFile};
+    if (!data_->Id().regular) return Refusal{job_.data, msg::Text(msg::kPiecesNeedAFile)};
     const std::string name = job_.data + kMemoPiecesSuffix;
-    auto pieces = Guarded(name, [&] { return CreateOutput(name, msg::kNoDataName, inputs_, {data_.get()}); });
+    auto pieces =
+        Guarded(name, [&] { return CreateOutput(name, msg::Text(msg::kNoDataName), inputs_, {data_.get()}); });
     if (auto* refusal = std::get_if<Refusal>(&pieces)) return *refusal;
     pieces_ = std::move(std::get<0>(pieces));
     made_.push_back(pieces_.get());
@@ -153,8 +166,8 @@ void Run::Convert() {
   // The table must be as it was when the run opened it: records read from a
   // table that changed under the run may be a mix of two tables. So must its
   // memos.
-  if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::kTableChanged);
-  if (Memos() && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::kTableChanged);
+  if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::Text(msg::kTableChanged));
+  if (Memos() && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::Text(msg::kTableChanged));
   table_->Close();
   if (Memos()) memo_->Close();
 }
@@ -165,7 +178,8 @@ void Run::Convert() {
 Step Run::WriteReport(const std::vector<std::string>& later) {
   if (job_.report.empty()) return std::nullopt;
   auto made =
-      Guarded(job_.report, [&] { return CreateOutput(job_.report, msg::kNoDataName, inputs_, made_, later); });
+      Guarded(job_.report,
+              [&] { return CreateOutput(job_.report, msg::Text(msg::kNoDataName), inputs_, made_, later); });
   if (auto* refusal = std::get_if<Refusal>(&made)) return *refusal;
   report_ = std::move(std::get<0>(made));
   const std::string json = ReportJson(*out_.converted, NameAsUtf8(job_.table));
@@ -198,9 +212,10 @@ Step Run::Finish() {
   if (Trim(job_.script).empty()) {
     if (Step refused = WriteReport()) return refused;
     Commit({data_.get()});
-    return Refusal{job_.script, msg::kNoScriptName};
+    return Refusal{job_.script, msg::Text(msg::kNoScriptName)};
   }
-  auto script = Guarded(job_.script, [&] { return CreateOutput(job_.script, msg::kNoScriptName, inputs_, made_); });
+  auto script = Guarded(job_.script,
+                        [&] { return CreateOutput(job_.script, msg::Text(msg::kNoScriptName), inputs_, made_); });
   if (auto* refusal = std::get_if<Refusal>(&script)) return *refusal;
   OutputTarget& script_file = *std::get<0>(script);
   out_.converted->WriteScript(script_file, script_data_name_);
@@ -216,6 +231,49 @@ Step Run::Finish() {
 
 }  // namespace
 
+namespace {
+
+// A code page as the lines name it: its own title, or "code page N".
+std::string TitleOf(CodePage page) {
+  const CodePageInfo& info = InfoOf(page);
+  return info.title != nullptr ? info.title : std::string(msg::Text(msg::kCodePageTitle)) + info.name;
+}
+
+// The byte as 0x69.
+std::string HexByte(uint8_t byte) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 15];
+}
+
+}  // namespace
+
+CodePageWarnings CheckCodePage(const OpenedTable& table, Layout layout, bool given) {
+  CodePageWarnings out;
+  if (layout == Layout::kPacked) return out;
+  const CodePage text = table.TextCodePage();
+  const uint8_t driver = table.LanguageDriver();
+  if (!given && driver != 0 && !CodePageOfDriver(driver)) out.unknown_driver = driver;
+  const CodePageGuess guess = GuessCodePage(table.TextSample(kTextSample), text);
+  if (guess.better || guess.reads_badly) out.doubt = CodePageDoubt{text, guess.better};
+  return out;
+}
+
+std::vector<std::string> CodePageWarnings::Lines() const {
+  std::vector<std::string> lines;
+  if (unknown_driver) {
+    lines.push_back(msg::Text(msg::kUnknownDriverStart) + HexByte(*unknown_driver) +
+                    msg::Text(msg::kUnknownDriverEnd));
+  }
+  if (doubt && doubt->better) {
+    const CodePage better = *doubt->better;
+    lines.push_back(msg::Text(msg::kGuessStart) + TitleOf(better) + msg::Text(msg::kGuessMiddle) +
+                    TitleOf(doubt->in_use) + msg::Text(msg::kGuessOption) + InfoOf(better).name);
+  } else if (doubt) {
+    lines.push_back(msg::Text(msg::kBadTextStart) + TitleOf(doubt->in_use) + msg::Text(msg::kBadTextEnd));
+  }
+  return lines;
+}
+
 TableOutcome RunTable(const TableJob& job) {
   TableOutcome outcome;
   try {
@@ -223,7 +281,7 @@ TableOutcome RunTable(const TableJob& job) {
   } catch (const Failure& e) {
     outcome.failure = UnexpectedFailure{e.KindName(), e.Message()};
   } catch (const std::bad_alloc&) {
-    outcome.failure = UnexpectedFailure{"EOutOfMemory", msg::kOutOfMemory};
+    outcome.failure = UnexpectedFailure{"EOutOfMemory", msg::Text(msg::kOutOfMemory)};
   } catch (const std::exception& e) {
     outcome.failure = UnexpectedFailure{"Exception", e.what()};
   }

@@ -38,10 +38,27 @@ struct TableJob {
   TableReader table_reader;  // when given: the tests' slowed reads
 };
 
-// The text reads much better in another code page than in the one in use.
+// The text reads much better in another code page than in the one in use,
+// or (no better one) badly in the one in use and in every other.
 struct CodePageDoubt {
-  CodePage better, in_use;
+  CodePage in_use;
+  std::optional<CodePage> better;
 };
+
+// What makes a table's code page doubtful, in the layouts for the server,
+// which read every code page: a language driver byte that names none the tool
+// knows (read as 866), and a sample of the text that reads much better in
+// another page or badly in every one.
+struct CodePageWarnings {
+  std::optional<uint8_t> unknown_driver;
+  std::optional<CodePageDoubt> doubt;
+  // The lines, in the run's language. --strict refuses a table with the first
+  // of them as its line, unless --codepage gave the code page.
+  std::vector<std::string> Lines() const;
+};
+// The warnings of an opened table (none in the packed layout); `given`: the
+// code page came from --codepage, so its driver byte is not looked at.
+CodePageWarnings CheckCodePage(const OpenedTable& table, Layout layout, bool given);
 
 // A failure that the run did not expect: its kind's name and its message.
 struct UnexpectedFailure {
@@ -52,7 +69,7 @@ struct TableOutcome {
   std::optional<Refusal> refusal;
   std::optional<UnexpectedFailure> failure;
   // Warnings, in the order they arose.
-  std::optional<CodePageDoubt> doubt;
+  CodePageWarnings code_page;
   bool data_not_readable = false;  // the server's user may not read a load's data file
   bool memos_left_out = false;     // the table has memos, and --no-memo left them out
   // The outputs that took their names, and what the conversion counted.
@@ -61,3 +78,4 @@ struct TableOutcome {
 };
 
 TableOutcome RunTable(const TableJob& job);
+

@@ -14,6 +14,16 @@ void CarryLog::Merge(CarryLog&& other) {
   kept_.insert(kept_.end(), std::make_move_iterator(other.kept_.begin()), std::make_move_iterator(other.kept_.end()));
   other.kept_.clear();
   other.counts_.clear();
+  if (empty_flags_.size() < other.empty_flags_.size()) empty_flags_.resize(other.empty_flags_.size());
+  for (size_t k = 0; k < other.empty_flags_.size(); ++k)
+    if (other.empty_flags_[k]) empty_flags_[k] = true;
+  other.empty_flags_.clear();
+}
+
+void CarryLog::AddEmptyFlags(const std::vector<uint8_t>& set) {
+  if (empty_flags_.size() < set.size()) empty_flags_.resize(set.size());
+  for (size_t k = 0; k < set.size(); ++k)
+    if (set[k] != 0) empty_flags_[k] = true;
 }
 
 std::vector<NotRead> CarryLog::Kept() const {

@@ -35,6 +35,13 @@ class CarryLog {
   void AddReplaced(uint64_t n) { replaced_ += n; }
   uint64_t Replaced() const { return replaced_; }
 
+  // The load layout's flag bytes set in some record written (`set`: nonzero
+  // for each such byte of a record): the columns that held an empty or
+  // invalid value, which the load turns into NULL. Empty until a load's
+  // records are encoded.
+  void AddEmptyFlags(const std::vector<uint8_t>& set);
+  const std::vector<bool>& EmptyFlags() const { return empty_flags_; }
+
   bool KeepsAll() const { return keep_all_; }
   bool Empty() const { return counts_.empty(); }
   // Values not read, by column.
@@ -47,4 +54,5 @@ class CarryLog {
   std::map<uint32_t, uint64_t> counts_;
   std::vector<NotRead> kept_;
   uint64_t replaced_ = 0;
+  std::vector<bool> empty_flags_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -38,10 +39,12 @@ std::variant<OpenedTable, Refusal> OpenedTable::Open(InputFile& table, Conversio
   // is; the packed layout's readers take version 3 only.
   const bool accepted = options.layout != Layout::kPacked ? IsVersion3Layout(header.Version())
                                                           : header.Version() == kVersionDbase3;
-  if (!accepted) return Refusal{std::nullopt, header.Version() == kVersionDbase4 ? msg::kNotSupported : msg::kNotDbf};
+  if (!accepted)
+    return Refusal{std::nullopt, msg::Text(header.Version() == kVersionDbase4 ? msg::kNotSupported : msg::kNotDbf)};
   FieldList fields;
   uint64_t data_offset = 0;
-  if (!ReadFieldDescriptors(table, header, &fields, &data_offset)) return Refusal{std::nullopt, msg::kNotDbf};
+  if (!ReadFieldDescriptors(table, header, &fields, &data_offset))
+    return Refusal{std::nullopt, msg::Text(msg::kNotDbf)};
   DataArea area(table, header, data_offset, options.records_past_count);
   TableSchema schema(std::move(fields), options.layout, EncodingOf(TextCodePageOf(header, options), options.charset),
                      options.layout == Layout::kLoad ? options.record_number : "");
@@ -49,8 +52,8 @@ std::variant<OpenedTable, Refusal> OpenedTable::Open(InputFile& table, Conversio
   // its record image holds room for the text's widest character.
   if (options.layout != Layout::kPacked) {
     const RecordPlan plan(schema, header.RecordLength());
-    if (schema.FieldColumns() == 0) return Refusal{std::nullopt, msg::kNoColumns};
-    if (plan.ImageBytes() > kMaxServerRecord) return Refusal{std::nullopt, msg::kRecordTooLong};
+    if (schema.FieldColumns() == 0) return Refusal{std::nullopt, msg::Text(msg::kNoColumns)};
+    if (plan.ImageBytes() > kMaxServerRecord) return Refusal{std::nullopt, msg::Text(msg::kRecordTooLong)};
   }
   return OpenedTable(std::move(options), header, std::move(schema), std::move(area));
 }
@@ -90,18 +93,69 @@ constexpr uint64_t kWorkerChunkBytes = uint64_t{1} << 20;
 // Fewer chunks than this are not worth a thread.
 constexpr uint64_t kMinParallelChunks = 4;
 
-// Records marked deleted among `count` records of `length` bytes.
-uint64_t CountDeleted(const uint8_t* records, size_t count, size_t length) {
-  uint64_t deleted = 0;
-  for (size_t i = 0; i < count; ++i) deleted += records[i * length] == kRecordDeleted;
-  return deleted;
-}
+// The places of a run's chunks in the output, and the first chunk that
+// stopped the run (it failed, or the table came short there) with the bytes
+// before it that stay. A layout that writes every record places chunk c at
+// c * chunk_bytes at once; one that leaves records out places each chunk
+// after the rows of the chunks before it, and waits for them (chunks are
+// taken in order, so with two workers the wait is short).
+class ChunkPlaces {
+ public:
+  ChunkPlaces(uint64_t chunks, uint64_t chunk_bytes, bool in_order)
+      : chunks_(chunks), chunk_bytes_(chunk_bytes), in_order_(in_order), stop_seen_(chunks), stop_(chunks) {}
 
-// `chunk` records a chunk; each worker converts whole chunks. Returns the
-// records marked deleted (when `count_deleted`); the values not read go to
-// `log` (when given).
+  // Whether chunk c is to be started: no chunk before it stopped the run.
+  bool ToStart(uint64_t c) const { return c < stop_seen_; }
+  // Where chunk c's `bytes` go; false when a chunk before it stopped the run
+  // (its output is cut off anyway).
+  bool Place(uint64_t c, uint64_t bytes, uint64_t* at) {
+    if (!in_order_) {
+      *at = c * chunk_bytes_;
+      return true;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    placed_cv_.wait(lock, [&] { return placed_ == c || stop_ < c; });
+    if (placed_ != c) return false;
+    *at = placed_end_;
+    placed_end_ += bytes;
+    ++placed_;
+    placed_cv_.notify_all();
+    return true;
+  }
+  // Chunk c stops the run, the output keeping its first `kept` bytes; of
+  // several stops, the first chunk's counts.
+  void Stop(uint64_t c, uint64_t kept, std::exception_ptr failure) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (c >= stop_) return;
+    stop_ = c;
+    kept_ = kept;
+    failure_ = failure;
+    stop_seen_ = c;
+    placed_cv_.notify_all();
+  }
+  // After the workers: whether a chunk stopped the run, what stays, and why.
+  bool Stopped() const { return stop_ != chunks_; }
+  uint64_t Kept() const { return kept_; }
+  std::exception_ptr Failure() const { return failure_; }
+
+ private:
+  const uint64_t chunks_, chunk_bytes_;
+  const bool in_order_;
+  std::atomic<uint64_t> stop_seen_;  // no chunk from here on is started
+  std::mutex mutex_;
+  std::condition_variable placed_cv_;
+  uint64_t placed_ = 0;      // under mutex_: the chunks placed,
+  uint64_t placed_end_ = 0;  //   and the bytes they take
+  uint64_t stop_;            // under mutex_: the first chunk that stopped the run,
+  uint64_t kept_ = 0;        //   the bytes before it that stay,
+  std::exception_ptr failure_;  // and its failure (none when the table got shorter)
+};
+
+// `chunk` records a chunk; each worker converts whole chunks, each written
+// at its place (ChunkPlaces). Returns the records left out (the load
+// layout's deleted records); the values not read go to `log` (when given).
 uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t chunk, OutputFile& data,
-                         unsigned threads, bool count_deleted, CarryLog* log, const Progress& progress) {
+                         unsigned threads, CarryLog* log, const Progress& progress) {
   const uint64_t records = area.Records();
   const uint64_t record_bytes = plan.RecordBytes();
   const uint64_t chunks = (records + chunk - 1) / chunk;
@@ -118,39 +172,35 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
   }
 
   std::atomic<uint64_t> next{0};
-  std::atomic<uint64_t> deleted{0};
-  std::atomic<uint64_t> stop_seen{chunks};  // no chunk from here on is started
-  std::mutex mutex;
+  std::atomic<uint64_t> left_out{0};
+  ChunkPlaces places(chunks, chunk * record_bytes, plan.HasFlags());
   std::mutex progress_mutex;
   uint64_t done = 0;  // under progress_mutex: the records written
-  uint64_t stop = chunks;  // under mutex: the first chunk that failed or came short,
-  uint64_t keep = 0;       //   the records before it that stay,
-  std::exception_ptr failure;  // and its failure (none when the table got shorter)
-  auto stop_at = [&](uint64_t c, uint64_t records_kept, std::exception_ptr e) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (c >= stop) return;
-    stop = c;
-    keep = records_kept;
-    failure = e;
-    stop_seen = c;
-  };
   auto work = [&](Buffers& b) {
-    for (uint64_t c; (c = next++) < chunks && c < stop_seen;) {
+    for (uint64_t c; (c = next++) < chunks && places.ToStart(c);) {
       const uint64_t first = c * chunk;
       const size_t want = static_cast<size_t>(std::min(chunk, records - first));
+      uint64_t at = 0;
+      bool placed = false;
       try {
         const size_t got = area.ReadRecords(first, want, b.in.data());
-        if (count_deleted) deleted += CountDeleted(b.in.data(), got, area.RecordLength());
-        EncodeRecords(b.in.data(), got, plan, b.out.data(), first + 1, log != nullptr ? &b.log : nullptr);
-        data.WriteAt(first * record_bytes, b.out.data(), got * record_bytes);
+        const size_t rows =
+            EncodeRecords(b.in.data(), got, plan, b.out.data(), first + 1, log != nullptr ? &b.log : nullptr);
+        left_out += got - rows;
+        placed = places.Place(c, rows * record_bytes, &at);
+        if (!placed) return;
+        data.WriteAt(at, b.out.data(), rows * record_bytes);
         if (progress) {
           std::lock_guard<std::mutex> lock(progress_mutex);
           progress(done += got, records);
         }
         // A table that got shorter ends here; the caller finds the change.
-        if (got != want) stop_at(c, first + got, nullptr);
+        if (got != want) places.Stop(c, at + rows * record_bytes, nullptr);
       } catch (...) {
-        stop_at(c, first, std::current_exception());
+        // A chunk that failed before its place was given takes none, so
+        // that the chunks after it do not wait for it.
+        if (!placed && !places.Place(c, 0, &at)) return;
+        places.Stop(c, at, std::current_exception());
       }
     }
   };
@@ -166,37 +216,32 @@ uint64_t WriteInParallel(const DataArea& area, const RecordPlan& plan, uint64_t 
   for (std::thread& t : workers) t.join();
   if (log != nullptr)
     for (Buffers& b : buffers) log->Merge(std::move(b.log));
-  if (stop == chunks) return deleted;
+  if (!places.Stopped()) return left_out;
   // Chunks after the one that stopped may be written already: the output
   // keeps exactly the records before it.
-  data.CutTo(keep * record_bytes);
-  if (failure) std::rethrow_exception(failure);
-  return deleted;  // the table got shorter: the caller finds the change
+  data.CutTo(places.Kept());
+  if (places.Failure()) std::rethrow_exception(places.Failure());
+  return left_out;  // the table got shorter: the caller finds the change
 }
 
-}  // namespace
-
-namespace {
-
 // Every record in order on this thread, memos through `memos` when given;
-// returns the records marked deleted (when `count_deleted`).
-uint64_t WriteInOrder(DataArea& area, const RecordPlan& plan, OutputFile& data, bool count_deleted, CarryLog* log,
-                      MemoSink* memos, const Progress& progress) {
+// returns the records left out (a load's deleted ones).
+uint64_t WriteInOrder(DataArea& area, const RecordPlan& plan, OutputFile& data, CarryLog* log, MemoSink* memos,
+                      const Progress& progress) {
   OutBuffer out(data, std::max(plan.MaxFieldBytes(), kOutBufferSize));
   const uint64_t records = area.Records();
-  uint64_t deleted = 0;
+  uint64_t left_out = 0;
   uint8_t* chunk_records = nullptr;
   size_t count = 0;
   uint64_t first = 1;
   while (area.NextChunk(&chunk_records, &count)) {
-    if (count_deleted) deleted += CountDeleted(chunk_records, count, area.RecordLength());
-    EncodeRecords(chunk_records, count, plan, out, first, log, memos);
+    left_out += count - EncodeRecords(chunk_records, count, plan, out, first, log, memos);
     first += count;
     if (progress) progress(first - 1, records);
   }
   out.Flush();
   if (memos != nullptr) memos->Flush();
-  return deleted;
+  return left_out;
 }
 
 }  // namespace
@@ -208,8 +253,7 @@ ConvertedTable OpenedTable::WriteData(OutputFile& data, unsigned threads, const 
   const RecordPlan plan(schema_, area.RecordLength());
   const uint64_t per_record = std::max<uint64_t>({area.RecordLength(), plan.RecordBytes(), 1});
   const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
-  // Only a load leaves deleted records out, and counts them.
-  const bool count_deleted = options_.layout == Layout::kLoad;
+  // Only a load leaves deleted records out: the records not written.
   uint64_t deleted = 0;
   // The packed layout reads no value it could fail on in a way to report.
   CarryLog log(options_.log_every_value);
@@ -219,9 +263,9 @@ ConvertedTable OpenedTable::WriteData(OutputFile& data, unsigned threads, const 
   if (memo_pieces) pieces = std::make_unique<PiecesWriter>(*memos, header_.Version(), plan.Translator());
   const uint64_t records = area.Records();
   if (!pieces && threads > 1 && data.Positioned() && plan.RecordBytes() > 0 && records >= kMinParallelChunks * chunk) {
-    deleted = WriteInParallel(area, plan, chunk, data, threads, count_deleted, values, progress);
+    deleted = WriteInParallel(area, plan, chunk, data, threads, values, progress);
   } else {
-    deleted = WriteInOrder(area, plan, data, count_deleted, values, pieces.get(), progress);
+    deleted = WriteInOrder(area, plan, data, values, pieces.get(), progress);
     if (pieces) log.AddReplaced(pieces->Replaced());
   }
   return ConvertedTable(options_, std::move(schema_), records, records - deleted, std::move(log),
@@ -234,7 +278,7 @@ ConvertedTable OpenedTable::WriteRecords(OutputFile& rows, const MemoSinkMaker& 
   const RecordPlan plan(schema_, area.RecordLength());
   CarryLog log(options_.log_every_value);
   std::unique_ptr<MemoSink> memos = make_memos ? make_memos(header_.Version(), plan.Translator()) : nullptr;
-  const uint64_t deleted = WriteInOrder(area, plan, rows, true, &log, memos.get(), progress);
+  const uint64_t deleted = WriteInOrder(area, plan, rows, &log, memos.get(), progress);
   if (memos) log.AddReplaced(memos->Replaced());
   const uint64_t records = area.Records();
   return ConvertedTable(options_, std::move(schema_), records, records - deleted, std::move(log),
@@ -244,7 +288,7 @@ ConvertedTable OpenedTable::WriteRecords(OutputFile& rows, const MemoSinkMaker& 
 std::string ConvertedTable::Script(const std::string& data_name) const {
   if (schema_.TableLayout() == Layout::kLoad) {
     const std::string pieces = memo_pieces_ ? data_name + kMemoPiecesSuffix : "";
-    return LoadScript(schema_, data_name, load_table_, kept_records_, pieces);
+    return LoadScript(schema_, data_name, load_table_, kept_records_, pieces, log_.EmptyFlags());
   }
   return TableScript(schema_, data_name);
 }

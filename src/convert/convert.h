@@ -68,6 +68,8 @@ class OpenedTable {
   // table with memo fields.
   bool ReadsMemos() const { return schema_.HasMemos(); }
   uint8_t Version() const { return header_.Version(); }
+  // The header's language driver byte (0: none named).
+  uint8_t LanguageDriver() const { return header_.LanguageDriver(); }
 
   // Every record of the table into `data`, chunk by chunk. With threads > 1,
   // a positioned output and a table of several chunks, that many workers

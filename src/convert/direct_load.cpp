@@ -99,23 +99,23 @@ void RowInserter::CopyValue(const FieldPlan& f, const uint8_t* value, unsigned r
   switch (f.kind) {
     case ColumnKind::kVarChar: {
       uint16_t length = GetU16(value);
-      if (length > f.text_size) throw Failure(msg::kValueTooLong.ru);
+      if (length > f.text_size) throw Failure(msg::Text(msg::kValueTooLong));
       if (f.length_bit < 0 && !f.binary)
         while (length > 0 && value[kLengthWord + length - 1] == ' ') --length;
-      if (length > room) throw Failure(msg::kValueTooLong.ru);
+      if (length > room) throw Failure(msg::Text(msg::kValueTooLong));
       std::memcpy(out, &length, sizeof length);
       std::memcpy(out + kLengthWord, value + kLengthWord, length);
       break;
     }
-    case ColumnKind::kBoolean: *out = GetU16(value) != 0 ? 1 : 0; break;
+    case ColumnKind::kBoolean: *out = value[0] != 0 ? 1 : 0; break;
     case ColumnKind::kMemoLength:
-      if (blobs_.empty() || room < 8) throw Failure(msg::kValueTooLong.ru);
+      if (blobs_.empty() || room < 8) throw Failure(msg::Text(msg::kValueTooLong));
       std::memcpy(out, blobs_.front().data(), 8);
       blobs_.pop_front();
       break;
     default: {
       const uint32_t bytes = TraitsOf(f.kind).bytes;
-      if (bytes > room) throw Failure(msg::kValueTooLong.ru);
+      if (bytes > room) throw Failure(msg::Text(msg::kValueTooLong));
       std::memcpy(out, value, bytes);
     }
   }

@@ -79,19 +79,47 @@ uint8_t* VarText(const FieldPlan& f, const RecordPlan& plan, const uint8_t* reco
   return p + kLengthWord + f.text_size;
 }
 
+// Bytes of text without its trailing blanks. Little-endian machines with the
+// GCC builtins look at eight bytes at a time from the end: the last byte that
+// is no blank is the highest nonzero byte of the word XOR blanks, found
+// without a branch a byte (text's lengths vary from record to record, and a
+// branch a byte mispredicts at the text's end). A word that starts before the
+// bytes still to look at covers only blanks past them, which XOR to zero.
+inline uint16_t TrimmedLength(const uint8_t* text, uint16_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
+  constexpr uint64_t kBlanks = 0x0101010101010101ull * kBlank;
+  if (n >= 8) {
+    for (uint16_t end = n;; end = static_cast<uint16_t>(end - 8)) {
+      const uint16_t at = end >= 8 ? static_cast<uint16_t>(end - 8) : 0;
+      uint64_t word;
+      memcpy(&word, text + at, 8);
+      const uint64_t other = word ^ kBlanks;
+      if (other != 0) return static_cast<uint16_t>(at + (63 - __builtin_clzll(other)) / 8 + 1);
+      if (at == 0) return 0;
+    }
+  }
+#endif
+  while (n > 0 && text[n - 1] == kBlank) --n;
+  return n;
+}
+
+// A text field: its length word, then its bytes. In the load layout (a field
+// with a flag byte) the length leaves out the trailing blanks, so that the
+// server takes the text without its padding as it stands; binary bytes keep
+// their width.
 inline uint8_t* Text(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, const uint8_t* src, uint8_t* p,
                      CarryLog* log) {
   if (f.length_bit >= 0) return VarText(f, plan, record, src, p, log);
-  PutU16(p, f.width);
-  p += kLengthWord;
-  memcpy(p, src, f.present);
-  if (f.present != f.width) memset(p + f.present, kBlank, f.width - f.present);
-  if (f.text_size != f.width) memset(p + f.width, 0, f.text_size - f.width);
+  uint8_t* text = p + kLengthWord;
+  memcpy(text, src, f.present);
+  if (f.present != f.width) memset(text + f.present, kBlank, f.width - f.present);
+  if (f.text_size != f.width) memset(text + f.width, 0, f.text_size - f.width);
   if (plan.Translator().Repairs() && !f.binary) {
-    const size_t repaired = plan.Translator().Repair(p, f.width);
+    const size_t repaired = plan.Translator().Repair(text, f.width);
     if (repaired != 0 && log != nullptr) log->AddReplaced(repaired);
   }
-  return p + f.text_size;
+  PutU16(p, f.flag != 0 && !f.binary ? TrimmedLength(text, f.width) : f.width);
+  return text + f.text_size;
 }
 
 template <class Word>
@@ -154,8 +182,8 @@ inline uint8_t* Boolean(const FieldPlan& f, const uint8_t* src, uint8_t* p, Outc
   const bool yes = c == 'T' || c == 't' || c == 'Y' || c == 'y';
   const bool no = c == 'F' || c == 'f' || c == 'N' || c == 'n';
   o->empty = !yes && !no;
-  PutU16(p, yes ? 1 : 0);
-  return p + 2;
+  *p = yes ? 1 : 0;
+  return p + 1;
 }
 
 inline uint8_t* TimestampBinary(const FieldPlan& f, const uint8_t* src, uint8_t* p, Outcome* o) {
@@ -168,12 +196,12 @@ inline uint8_t* TimestampBinary(const FieldPlan& f, const uint8_t* src, uint8_t*
   return p + 8;
 }
 
-inline uint8_t* Memo(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, uint64_t record_number,
-                     uint32_t column, const uint8_t* src, uint8_t* p, MemoSink* memos, Outcome* o) {
+inline uint8_t* Memo(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, uint32_t column,
+                     const uint8_t* src, uint8_t* p, MemoSink* memos, Outcome* o) {
   uint32_t length = 0;
   MemoValue memo = MemoValue::kNull;
   if (memos != nullptr && record[0] != kRecordDeleted && !plan.NullFlag(record, f.null_bit) && f.present == f.width)
-    memo = memos->Memo(record_number, static_cast<uint16_t>(column + 1), !f.binary, src, f.width, &length);
+    memo = memos->Memo(memos->rows + 1, static_cast<uint16_t>(column + 1), !f.binary, src, f.width, &length);
   o->empty = memo != MemoValue::kMemo;
   o->damaged = memo == MemoValue::kDamaged;
   o->quiet = !o->damaged;
@@ -191,59 +219,231 @@ inline void Log(const FieldPlan& f, const uint8_t* src, uint64_t record_number, 
   if (!logical_unknown) log->Add(record_number, column, src, f.present);
 }
 
-// One record whose text is translated already, record number `record_number`.
+// One field of a record whose text is translated already, record number
+// `record_number`, column `column`, at `p`; returns where its encoding ends.
 // `flags` has room for the load layout's flag bytes; values that cannot be
 // read go to `log`, when there is one.
+inline uint8_t* EncodeField(const FieldPlan& f, const uint8_t* record, uint64_t record_number, uint32_t column,
+                            const RecordPlan& plan, uint8_t* flags, uint8_t* p, CarryLog* log, MemoSink* memos) {
+  if (f.gap != 0) {
+    memset(p, 0, f.gap);
+    p += f.gap;
+  }
+  const uint8_t* src = record + f.offset;
+  Outcome o;
+  switch (f.kind) {
+    case ColumnKind::kVarChar: p = Text(f, plan, record, src, p, log); break;
+    case ColumnKind::kInt16: p = Number<uint16_t>(f, src, p, &o); break;
+    case ColumnKind::kInt32: p = Number<uint32_t>(f, src, p, &o); break;
+    case ColumnKind::kInt64: p = Number<uint64_t>(f, src, p, &o); break;
+    case ColumnKind::kInteger:
+    case ColumnKind::kBigInt:
+    case ColumnKind::kCurrency:
+    case ColumnKind::kDouble: p = Binary(f, src, p, &o); break;
+    case ColumnKind::kTimestamp: p = TimestampAsText(f, src, p, &o); break;
+    case ColumnKind::kDoubleText: p = DoubleFromText(f, src, p, &o); break;
+    case ColumnKind::kDate: p = Date(f, src, p, &o); break;
+    case ColumnKind::kBoolean: p = Boolean(f, src, p, &o); break;
+    case ColumnKind::kTimestampBinary: p = TimestampBinary(f, src, p, &o); break;
+    case ColumnKind::kMemoLength: p = Memo(f, plan, record, column, src, p, memos, &o); break;
+    case ColumnKind::kRecordNumber:
+      PutU32(p, static_cast<uint32_t>(record_number));
+      p += 4;
+      break;
+    case ColumnKind::kFlags:
+      memcpy(p, flags, f.text_size);
+      p += f.text_size;
+      break;
+    case ColumnKind::kNone: break;
+  }
+  if (plan.NullFlag(record, f.null_bit)) o.empty = o.quiet = true;
+  if (f.flag != 0) flags[f.flag] = o.empty ? kFlagSet : kFlagClear;
+  Log(f, src, record_number, column, o, log);
+  return p;
+}
+
+// One record, field by field.
 template <class Sink>
 void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPlan& plan, uint8_t* flags, Sink& out,
                   CarryLog* log, MemoSink* memos) {
   if (plan.HasFlags()) flags[0] = record[0] == kRecordDeleted ? kFlagSet : kFlagClear;
   uint32_t column = 0;
   for (const FieldPlan& f : plan.Fields()) {
-    uint8_t* p = out.Reserve(f.out_bytes);
-    if (f.gap != 0) {
-      memset(p, 0, f.gap);
-      p += f.gap;
-    }
-    const uint8_t* src = record + f.offset;
-    Outcome o;
-    switch (f.kind) {
-      case ColumnKind::kVarChar: p = Text(f, plan, record, src, p, log); break;
-      case ColumnKind::kInt16: p = Number<uint16_t>(f, src, p, &o); break;
-      case ColumnKind::kInt32: p = Number<uint32_t>(f, src, p, &o); break;
-      case ColumnKind::kInt64: p = Number<uint64_t>(f, src, p, &o); break;
-      case ColumnKind::kInteger:
-      case ColumnKind::kBigInt:
-      case ColumnKind::kCurrency:
-      case ColumnKind::kDouble: p = Binary(f, src, p, &o); break;
-      case ColumnKind::kTimestamp: p = TimestampAsText(f, src, p, &o); break;
-      case ColumnKind::kDoubleText: p = DoubleFromText(f, src, p, &o); break;
-      case ColumnKind::kDate: p = Date(f, src, p, &o); break;
-      case ColumnKind::kBoolean: p = Boolean(f, src, p, &o); break;
-      case ColumnKind::kTimestampBinary: p = TimestampBinary(f, src, p, &o); break;
-      case ColumnKind::kMemoLength: p = Memo(f, plan, record, record_number, column, src, p, memos, &o); break;
-      case ColumnKind::kRecordNumber:
-        PutU32(p, static_cast<uint32_t>(record_number));
+    out.Commit(EncodeField(f, record, record_number, column++, plan, flags, out.Reserve(f.out_bytes), log, memos));
+  }
+}
+
+// A few bytes copied without a call: two loads that may overlap, of the
+// widest size that fits; longer runs by memcpy.
+inline void CopyFew(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (n >= 16 && n <= 32) {
+    uint8_t head[16], tail[16];
+    memcpy(head, src, 16);
+    memcpy(tail, src + n - 16, 16);
+    memcpy(dst, head, 16);
+    memcpy(dst + n - 16, tail, 16);
+  } else if (n >= 8 && n < 16) {
+    uint64_t head, tail;
+    memcpy(&head, src, 8);
+    memcpy(&tail, src + n - 8, 8);
+    memcpy(dst, &head, 8);
+    memcpy(dst + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head, tail;
+    memcpy(&head, src, 4);
+    memcpy(&tail, src + n - 4, 4);
+    memcpy(dst, &head, 4);
+    memcpy(dst + n - 4, &tail, 4);
+  } else if (n >= 2 && n < 4) {
+    uint16_t head, tail;
+    memcpy(&head, src, 2);
+    memcpy(&tail, src + n - 2, 2);
+    memcpy(dst, &head, 2);
+    memcpy(dst + n - 2, &tail, 2);
+  } else if (n == 1) {
+    *dst = *src;
+  } else if (n > 32) {
+    memcpy(dst, src, n);
+  }
+}
+
+// A number of the aligned layout as numeric fields almost always hold it:
+// blanks, an optional minus, digits with at most one dot and at most
+// `decimals` digits after it, blanks; 18 digits at most, the missing decimals
+// counted. Its value in units of 10^-decimals, in [lo, hi]; false for any
+// other text, which ScaledNumber reads (it gives the same value for this
+// shape, and decides every other).
+inline bool PlainScaledNumber(const uint8_t* p, const uint8_t* end, uint8_t decimals, int64_t lo, int64_t hi,
+                              int64_t* value) {
+  while (p < end && *p == ' ') ++p;
+  const bool negative = p < end && *p == '-';
+  p += negative;
+  uint64_t magnitude = 0;
+  unsigned digit;
+  const uint8_t* digits = p;
+  while (p < end && (digit = static_cast<unsigned>(*p) - '0') <= 9) magnitude = magnitude * 10 + digit, ++p;
+  size_t count = static_cast<size_t>(p - digits);
+  size_t fraction = 0;
+  if (p < end && *p == '.') {
+    digits = ++p;
+    while (p < end && (digit = static_cast<unsigned>(*p) - '0') <= 9) magnitude = magnitude * 10 + digit, ++p;
+    fraction = static_cast<size_t>(p - digits);
+    count += fraction;
+  }
+  while (p < end && *p == ' ') ++p;
+  if (p != end || count == 0 || fraction > decimals || count + (decimals - fraction) > 18) return false;
+  for (; fraction < decimals; ++fraction) magnitude *= 10;
+  const uint64_t limit = negative ? static_cast<uint64_t>(-(lo + 1)) + 1 : static_cast<uint64_t>(hi);
+  if (magnitude > limit) return false;
+  *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+// The record plan compiled for one table: a step a field, the commonest
+// fields of the packed and aligned layouts in steps of their own that do
+// only what their field needs (a text field whole in the record, with no
+// repair: its width and bytes; a packed number: its value), every other
+// field by EncodeField. The output of a step is the same as EncodeField's.
+struct Step {
+  // kLoadText: the load layout's text, its length without the trailing
+  // blanks and its flag byte cleared.
+  enum Op : uint8_t { kText, kLoadText, kPacked16, kPacked32, kScaled16, kScaled32, kScaled64, kField } op;
+  uint8_t decimals;
+  uint16_t width;
+  uint16_t gap;
+  uint16_t flag;  // the load layout's flag byte, cleared by a step that reads its value
+  uint32_t src;
+  const FieldPlan* field;
+};
+
+std::vector<Step> CompiledSteps(const RecordPlan& plan) {
+  std::vector<Step> steps;
+  const bool repairs = plan.Translator().Repairs();
+  for (const FieldPlan& f : plan.Fields()) {
+    Step step{Step::kField, f.decimals, f.width, f.gap, f.flag, f.offset, &f};
+    const bool whole = f.present == f.width && f.null_bit < 0;
+    if (whole && f.kind == ColumnKind::kVarChar && f.length_bit < 0 && f.text_size == f.width && (f.binary || !repairs))
+      step.op = f.flag == 0 ? Step::kText : f.binary ? Step::kField : Step::kLoadText;
+    if (whole && !f.scaled && f.kind == ColumnKind::kInt16) step.op = Step::kPacked16;
+    if (whole && !f.scaled && f.kind == ColumnKind::kInt32) step.op = Step::kPacked32;
+    if (whole && f.scaled && f.kind == ColumnKind::kInt16) step.op = Step::kScaled16;
+    if (whole && f.scaled && f.kind == ColumnKind::kInt32) step.op = Step::kScaled32;
+    if (whole && f.scaled && f.kind == ColumnKind::kInt64) step.op = Step::kScaled64;
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+// A number of the aligned and load layouts in its plain shape and in range,
+// at `p`: returns where it ends, or null (nothing written) for any other
+// text, which the field's own reader then takes.
+inline uint8_t* ScaledStep(const Step& s, const uint8_t* src, uint8_t* p, uint8_t* flags) {
+  const int bytes = s.op == Step::kScaled16 ? 2 : s.op == Step::kScaled32 ? 4 : 8;
+  const int64_t hi = bytes == 8 ? std::numeric_limits<int64_t>::max() : (int64_t{1} << (8 * bytes - 1)) - 1;
+  int64_t number;
+  if (!PlainScaledNumber(src, src + s.width, s.decimals, -hi - 1, hi, &number)) return nullptr;
+  if (s.gap != 0) memset(p, 0, s.gap);
+  p += s.gap;
+  if (bytes == 2) PutU16(p, static_cast<uint16_t>(number));
+  else if (bytes == 4) PutU32(p, static_cast<uint32_t>(number));
+  else PutU64(p, static_cast<uint64_t>(number));
+  flags[s.flag] = kFlagClear;
+  return p + bytes;
+}
+
+// One record by the compiled steps, at `p`; returns where it ends.
+inline uint8_t* EncodeBySteps(const std::vector<Step>& steps, const uint8_t* record, uint64_t record_number,
+                              const RecordPlan& plan, uint8_t* flags, uint8_t* p, CarryLog* log) {
+  uint32_t column = 0;
+  for (const Step& s : steps) {
+    const uint8_t* src = record + s.src;
+    switch (s.op) {
+      case Step::kText:
+        if (s.gap != 0) memset(p, 0, s.gap);
+        p += s.gap;
+        PutU16(p, s.width);
+        CopyFew(p + kLengthWord, src, s.width);
+        p += kLengthWord + s.width;
+        break;
+      case Step::kLoadText:
+        if (s.gap != 0) memset(p, 0, s.gap);
+        p += s.gap;
+        CopyFew(p + kLengthWord, src, s.width);
+        PutU16(p, TrimmedLength(src, s.width));  // the bytes as copied: no repair here
+        p += kLengthWord + s.width;
+        flags[s.flag] = kFlagClear;
+        break;
+      case Step::kPacked16:
+        if (s.gap != 0) memset(p, 0, s.gap);
+        p += s.gap;
+        PutU16(p, static_cast<uint16_t>(PackedNumber(src, s.width, s.decimals)));
+        p += 2;
+        break;
+      case Step::kPacked32:
+        if (s.gap != 0) memset(p, 0, s.gap);
+        p += s.gap;
+        PutU32(p, static_cast<uint32_t>(PackedNumber(src, s.width, s.decimals)));
         p += 4;
         break;
-      case ColumnKind::kFlags:
-        memcpy(p, flags, f.text_size);
-        p += f.text_size;
+      case Step::kScaled16:
+      case Step::kScaled32:
+      case Step::kScaled64: {
+        uint8_t* end = ScaledStep(s, src, p, flags);
+        p = end != nullptr ? end : EncodeField(*s.field, record, record_number, column, plan, flags, p, log, nullptr);
         break;
-      case ColumnKind::kNone: break;
+      }
+      case Step::kField: p = EncodeField(*s.field, record, record_number, column, plan, flags, p, log, nullptr); break;
     }
-    if (plan.NullFlag(record, f.null_bit)) o.empty = o.quiet = true;
-    if (f.flag != 0) flags[f.flag] = o.empty ? kFlagSet : kFlagClear;
-    Log(f, src, record_number, column, o, log);
     ++column;
-    out.Commit(p);
   }
+  return p;
 }
 
 // Where encoded fields go: the output buffer (room asked for field by field,
 // so that a buffer of fixed size takes records of any size), or memory that
 // holds the whole chunk.
 struct BufferSink {
+  static constexpr bool kWholeRecord = false;
   OutBuffer& out;
   void BeginRecord() {}
   uint8_t* Reserve(size_t n) { return out.Reserve(n); }
@@ -252,6 +452,7 @@ struct BufferSink {
 };
 // The output buffer with room for a whole record asked for once a record.
 struct RecordSink {
+  static constexpr bool kWholeRecord = true;
   OutBuffer& out;
   size_t record_bytes;
   uint8_t* pos = nullptr;
@@ -261,6 +462,7 @@ struct RecordSink {
   void EndRecord() { out.Commit(pos); }
 };
 struct MemorySink {
+  static constexpr bool kWholeRecord = true;
   uint8_t* pos;
   void BeginRecord() {}
   uint8_t* Reserve(size_t) { return pos; }
@@ -293,34 +495,69 @@ void TranslateRecords(uint8_t* records, size_t count, const RecordPlan& plan, Ca
   }
 }
 
+// Encodes `count` records into `sink`; returns the records written. The load
+// layout leaves the records marked deleted out: each is encoded all the same
+// (its values not read go to the log) into scratch memory. The flag bytes set
+// in the records written go to the log.
 template <class Sink>
-void EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sink, uint64_t first, CarryLog* log,
-               MemoSink* memos) {
+size_t EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& sink, uint64_t first, CarryLog* log,
+                 MemoSink* memos) {
   TranslateRecords(records, count, plan, log);
   const size_t length = plan.RecordLength();
+  const bool leaves_deleted = plan.HasFlags();
   std::vector<uint8_t> flags(plan.Fields().size() + 1);
-  for (size_t i = 0; i < count; ++i) {
-    sink.BeginRecord();
-    EncodeRecord(records + i * length, first + i, plan, flags.data(), sink, log, memos);
-    sink.EndRecord();
+  std::vector<uint8_t> set(leaves_deleted ? flags.size() : 0);
+  std::vector<uint8_t> scratch;
+  size_t written = 0;
+  // Records whole in memory, and no memos: by the steps compiled for the
+  // table (the load layout's deleted records, to leave out, field by field).
+  const std::vector<Step> steps = Sink::kWholeRecord && memos == nullptr ? CompiledSteps(plan) : std::vector<Step>();
+  if (Sink::kWholeRecord && !leaves_deleted && memos == nullptr) {
+    for (size_t i = 0; i < count; ++i) {
+      sink.BeginRecord();
+      sink.Commit(EncodeBySteps(steps, records + i * length, first + i, plan, flags.data(), sink.Reserve(0), log));
+      sink.EndRecord();
+    }
+    return count;
   }
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* record = records + i * length;
+    if (leaves_deleted && record[0] == kRecordDeleted) {
+      scratch.resize(static_cast<size_t>(plan.RecordBytes()));
+      MemorySink away{scratch.data()};
+      EncodeRecord(record, first + i, plan, flags.data(), away, log, memos);
+      continue;
+    }
+    sink.BeginRecord();
+    if (Sink::kWholeRecord && memos == nullptr) {
+      flags[0] = kFlagClear;
+      sink.Commit(EncodeBySteps(steps, record, first + i, plan, flags.data(), sink.Reserve(0), log));
+    } else {
+      EncodeRecord(record, first + i, plan, flags.data(), sink, log, memos);
+    }
+    sink.EndRecord();
+    ++written;
+    if (memos != nullptr) ++memos->rows;
+    for (size_t k = 0; k < set.size(); ++k) set[k] |= flags[k];
+  }
+  if (log != nullptr && leaves_deleted) log->AddEmptyFlags(set);
+  return written;
 }
 
 }  // namespace
 
-void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out, uint64_t first,
-                   CarryLog* log, MemoSink* memos) {
+size_t EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, OutBuffer& out, uint64_t first,
+                     CarryLog* log, MemoSink* memos) {
   if (plan.RecordBytes() <= out.Capacity()) {
     RecordSink sink{out, static_cast<size_t>(plan.RecordBytes())};
-    EncodeAll(records, count, plan, sink, first, log, memos);
-  } else {
-    BufferSink sink{out};  // a record larger than the buffer: field by field
-    EncodeAll(records, count, plan, sink, first, log, memos);
+    return EncodeAll(records, count, plan, sink, first, log, memos);
   }
+  BufferSink sink{out};  // a record larger than the buffer: field by field
+  return EncodeAll(records, count, plan, sink, first, log, memos);
 }
 
-void EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out, uint64_t first,
-                   CarryLog* log) {
+size_t EncodeRecords(uint8_t* records, size_t count, const RecordPlan& plan, uint8_t* out, uint64_t first,
+                     CarryLog* log) {
   MemorySink sink{out};
-  EncodeAll(records, count, plan, sink, first, log, nullptr);
+  return EncodeAll(records, count, plan, sink, first, log, nullptr);
 }

@@ -41,7 +41,7 @@ ServerError ErrorOf(IMaster* master, IStatus* status) {
   std::string message;
   for (const char* p = text; *p != 0; ++p) {
     if (*p == '\n') {
-      if (p[1] != 0 && !message.empty()) message += msg::kMessageJoin.ru;
+      if (p[1] != 0 && !message.empty()) message += msg::Text(msg::kMessageJoin);
       if (p[1] == '-') ++p;
     } else if (*p != '\r') {
       message += *p;

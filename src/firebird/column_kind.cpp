@@ -22,14 +22,15 @@ constexpr KindTraits kTraits[] = {
     {K::kBigInt, 8, 8, "BIGINT", "BIGINT", nullptr, L::kAsIs, M::kInt64, 0},
     {K::kCurrency, 8, 8, "NUMERIC(18,4)", "NUMERIC(18,4)", nullptr, L::kAsIs, M::kInt64, -4},
     {K::kDouble, 8, 8, "DOUBLE PRECISION", "DOUBLE PRECISION", nullptr, L::kNullIfEmpty, M::kDouble, 0},
-    {K::kTimestamp, kTimestampTextBytes, 2, "VarChar({n}){cs}", "VarChar({n}){cs}", nullptr, L::kNullIfEmpty, M::kVarying, 0},
+    {K::kTimestamp, kTimestampTextBytes, 2, "VarChar({n}){cs}", "VarChar({n}){cs}", nullptr, L::kNullIfEmpty,
+     M::kVarying, 0},
     {K::kDoubleText, 8, 8, "DOUBLE PRECISION", "DOUBLE PRECISION", nullptr, L::kNullIfEmpty, M::kDouble, 0},
     {K::kDate, 4, 4, "DATE", "DATE", nullptr, L::kNullIfEmpty, M::kDate, 0},
-    {K::kBoolean, 2, 2, "SMALLINT", "BOOLEAN", nullptr, L::kBoolean, M::kBoolean, 0},
+    {K::kBoolean, 1, 1, "BOOLEAN", "BOOLEAN", nullptr, L::kNullIfEmpty, M::kBoolean, 0},
     {K::kTimestampBinary, 8, 8, "TIMESTAMP", "TIMESTAMP", nullptr, L::kNullIfEmpty, M::kTimestamp, 0},
     {K::kMemoLength, 4, 4, "INTEGER", "BLOB SUB_TYPE TEXT{cs}", "BLOB SUB_TYPE BINARY", L::kMemo, M::kBlob, 0},
     {K::kRecordNumber, 4, 4, "INTEGER", "INTEGER", nullptr, L::kAsIs, M::kLong, 0},
-    {K::kFlags, 0, 1, "CHAR({n}) CHARACTER SET OCTETS", "", nullptr, L::kNotLoaded, M::kNone, 0},
+    {K::kFlags, 0, 1, "BOOLEAN", "", nullptr, L::kNotLoaded, M::kNone, 0},  // the type of each flag byte
 };
 
 constexpr bool InKindOrder() {

@@ -33,11 +33,11 @@ enum class ColumnKind : uint8_t {
   // The load layout's own: each value flagged when it is empty or invalid.
   kDoubleText,  // N or F too wide for NUMERIC: DOUBLE PRECISION read from the text
   kDate,        // D: DATE, the day number since 1858-11-17
-  kBoolean,     // L: SMALLINT 1 or 0
+  kBoolean,     // L: BOOLEAN, one byte 1 or 0, which the server reads from the file as it stands
   kTimestampBinary,  // T, @, =: TIMESTAMP, the day number and ten-thousandths of a second
   kMemoLength,  // a memo: INTEGER, its length in bytes; the text comes in the memo pieces
   kRecordNumber,  // the record's number in the table, from 1 (--record-number): INTEGER
-  kFlags,       // CHAR(1 + columns) CHARACTER SET OCTETS: the record's flags, last
+  kFlags,       // 1 + columns bytes, each declared a BOOLEAN: the record's flags, last
 };
 
 struct ColumnType {
@@ -67,9 +67,8 @@ constexpr int8_t kScaleOfField = 1;
 // How the INSERT of a load takes a column's value from the staging table.
 enum class LoadValue : uint8_t {
   kAsIs,         // the staged value itself: binary numbers are the server's already
-  kText,         // text without its padding (V, Q and binary values as they stand)
+  kText,         // the staged text: its length word leaves the padding out (V, Q and binary values as they stand)
   kNullIfEmpty,  // NULL where its flag byte is set, else the staged value
-  kBoolean,      // NULL where flagged, else TRUE for 1 and FALSE for 0
   kMemo,         // put together from the memo pieces (NULL without them)
   kNotLoaded,    // stays in the staging table (the flag column)
 };

@@ -26,7 +26,7 @@ RecordPlan::RecordPlan(const TableSchema& schema, uint16_t record_length)
     : record_length_(record_length), translator_(schema.Text()) {
   const FieldList& fields = schema.Fields();
   const Layout layout = schema.TableLayout();
-  uint64_t image_pos = layout != Layout::kPacked ? NullFlagBytes(schema.Columns().size()) : 0;
+  uint64_t image_pos = layout != Layout::kPacked ? NullFlagBytes(schema.DeclaredColumns()) : 0;
   // Where each field starts in the record: the deletion flag comes first.
   std::vector<uint64_t> starts(fields.size() + 1, 1);
   for (size_t i = 0; i < fields.size(); ++i) starts[i + 1] = starts[i] + fields[i].Width();

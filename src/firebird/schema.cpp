@@ -39,3 +39,9 @@ bool TableSchema::HasMemos() const {
     if (column.type.kind == ColumnKind::kMemoLength) return true;
   return false;
 }
+
+size_t TableSchema::DeclaredColumns() const {
+  size_t declared = 0;
+  for (const SchemaColumn& column : columns_) declared += column.type.kind == ColumnKind::kFlags ? column.type.size : 1;
+  return declared;
+}

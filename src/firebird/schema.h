@@ -20,7 +20,10 @@
 #include "text/translator.h"
 
 // The load layout's flag column: byte 0 the deletion, byte 1 + i column i.
+// The staging table declares each of its bytes a BOOLEAN column of its own,
+// FlagByteName(k), which the server tests at the cost of reading a column.
 constexpr char kFlagsColumnName[] = "DBFEXT$EMPTY";
+inline std::string FlagByteName(size_t k) { return kFlagsColumnName + std::to_string(k); }
 constexpr size_t kNoField = static_cast<size_t>(-1);
 
 struct SchemaColumn {
@@ -46,6 +49,10 @@ class TableSchema {
   std::vector<std::string> FieldNames() const;
   // Whether some column is a memo a load brings.
   bool HasMemos() const;
+  // The columns the data file's declaration holds: each of the load's flag
+  // bytes is one. The server's null-flag area in front of its record image
+  // has a bit for each.
+  size_t DeclaredColumns() const;
 
  private:
   FieldList fields_;

@@ -67,9 +67,14 @@ std::string ExternalTable(const TableSchema& schema, const std::string& data_nam
   const char* charset = InfoOf(schema.Text().staging).charset;
   bool first = true;
   for (const SchemaColumn& column : schema.Columns()) {
-    if (!first) text += "," + nl;
-    first = false;
-    text += ColumnLine(column.name, " " + ExternalType(column.type, schema.FieldOf(column), schema.TableLayout(), charset));
+    const std::string type = " " + ExternalType(column.type, schema.FieldOf(column), schema.TableLayout(), charset);
+    // The flag bytes a column each, so that a test of one reads a column.
+    const size_t lines = column.type.kind == ColumnKind::kFlags ? column.type.size : 1;
+    for (size_t k = 0; k < lines; ++k) {
+      if (!first) text += "," + nl;
+      first = false;
+      text += ColumnLine(column.type.kind == ColumnKind::kFlags ? FlagByteName(k) : column.name, type);
+    }
   }
   return text + nl + ");";
 }
@@ -100,10 +105,8 @@ std::string Marked(const std::string& name, const std::string& mark, const char*
          " AND RDB$DESCRIPTION" + test + Literal(mark) + ")";
 }
 
-// The test of one of the load layout's flag bytes.
-std::string FlagIs(size_t flag, const char* value) {
-  return "SUBSTRING(\"" + std::string(kFlagsColumnName) + "\" FROM " + std::to_string(flag + 1) + " FOR 1) = " + value;
-}
+// Whether one of the load layout's flag bytes is set.
+std::string FlagSet(size_t flag) { return Quoted(FlagByteName(flag)); }
 
 // A staging table of this name, so marked, goes: one of a run that failed,
 // whether or not that run had memos.
@@ -173,25 +176,19 @@ struct LoadColumns {
 };
 
 // The value a load takes from the staging table for column `name`, whose
-// flag byte is `flag`.
-std::string LoadValueOf(const SchemaColumn& column, const DbfField& field, size_t flag, bool memos) {
+// flag byte is `flag`; `may_be_empty` says whether that byte is set in some
+// row. The data file holds text without its padding already.
+std::string LoadValueOf(const SchemaColumn& column, const DbfField& field, size_t flag, bool may_be_empty,
+                        bool memos) {
   const std::string name = Quoted(column.name);
-  const std::string null_if_flagged = "CASE WHEN " + FlagIs(flag, "X'01'") + " THEN NULL ";
-  std::string value;
+  const std::string null_if_flagged = "CASE WHEN " + FlagSet(flag) + " THEN NULL ELSE ";
   switch (TraitsOf(column.type.kind).load) {
-    case LoadValue::kText:
-      // Text without its padding; V and Q values have lengths of their own.
-      value = KindOf(field) == FieldKind::kVarText || column.type.octets ? name : "TRIM(TRAILING FROM " + name + ")";
-      break;
-    case LoadValue::kAsIs: value = name; break;
-    case LoadValue::kBoolean: value = null_if_flagged + "WHEN " + name + " = 1 THEN TRUE ELSE FALSE END"; break;
-    case LoadValue::kMemo: value = memos ? name : "NULL"; break;
-    default: value = null_if_flagged + "ELSE " + name + " END";
+    case LoadValue::kMemo: return memos ? name : "NULL";
+    case LoadValue::kNullIfEmpty: return may_be_empty ? null_if_flagged + name + " END" : name;
+    default:
+      // A Visual FoxPro field that says it is NULL is NULL, whatever its kind.
+      return IsNullable(field) && may_be_empty ? null_if_flagged + name + " END" : name;
   }
-  // A Visual FoxPro field that says it is NULL is NULL, whatever its kind.
-  const bool flagged = value.compare(0, 5, "CASE ") == 0 || value == "NULL";
-  if (IsNullable(field) && !flagged) value = null_if_flagged + "ELSE " + value + " END";
-  return value;
 }
 
 // Row by row: the variables that join a memo's buffers: joined<k> is NULL or
@@ -251,7 +248,8 @@ std::string MemoRead(size_t i, const std::string& table) {
          nl + "      END" + nl;
 }
 
-LoadColumns LoadColumnsOf(const TableSchema& schema, const std::string& table, bool memos) {
+LoadColumns LoadColumnsOf(const TableSchema& schema, const std::string& table, bool memos,
+                          const std::vector<bool>& empty_flags) {
   const TextEncoding& text = schema.Text();
   LoadColumns out;
   size_t& i = out.count;
@@ -259,6 +257,7 @@ LoadColumns LoadColumnsOf(const TableSchema& schema, const std::string& table, b
     if (column.field == kNoField) continue;  // the flags stay in the staging table
     const DbfField& field = schema.FieldOf(column);
     const size_t flag = ++i;
+    const bool may_be_empty = flag >= empty_flags.size() || empty_flags[flag];
     const std::string v = "v" + std::to_string(i);
     if (i > 1) {
       out.create += "," + nl;
@@ -279,11 +278,11 @@ LoadColumns LoadColumnsOf(const TableSchema& schema, const std::string& table, b
       const std::string l = "l" + std::to_string(i), e = "e" + std::to_string(i);
       out.variables += "  DECLARE " + l + " INTEGER;" + nl + "  DECLARE " + e + " SMALLINT;" + nl;
       out.values += "    " + Quoted(column.name) + "," + nl;
-      out.values += "    CASE WHEN " + FlagIs(flag, "X'01'") + " THEN 1 ELSE 0 END";
+      out.values += may_be_empty ? "    CASE WHEN " + FlagSet(flag) + " THEN 1 ELSE 0 END" : "    0";
       out.into += l + ", " + e;
       out.memo_reads += MemoRead(i, table);
     } else {
-      out.values += "    " + LoadValueOf(column, field, flag, memos);
+      out.values += "    " + LoadValueOf(column, field, flag, may_be_empty, memos);
       out.into += v;
     }
   }
@@ -334,8 +333,8 @@ std::string CheckCount(const std::string& table, uint64_t records) {
 std::string InsertAll(const LoadTableNames& names, const LoadColumns& c, uint64_t records) {
   return Block(kDeclareN, ClaimTable(names.table, c.mark) + "  INSERT INTO " + Quoted(names.table) + " (" +
                               c.columns + ")" + nl + "  SELECT" + nl +
-                              c.values + nl + "  FROM " + Quoted(names.staging) + nl + "  WHERE " +
-                              FlagIs(0, "X'00'") + ";" + nl + "  n = ROW_COUNT;" + nl +
+                              c.values + nl + "  FROM " + Quoted(names.staging) + ";" + nl +
+                              "  n = ROW_COUNT;" + nl +
                               CheckCount(names.table, records));
 }
 
@@ -348,7 +347,7 @@ std::string InsertRowByRow(const LoadTableNames& names, const LoadColumns& c, ui
   for (size_t k = 1; k <= c.count; ++k) values_list += (k > 1 ? ", :v" : ":v") + std::to_string(k);
   const std::string declarations =
       "  DECLARE n BIGINT = 0;" + nl + "  DECLARE r BIGINT = 0;" + nl + "  DECLARE stop DATE;" + nl +
-      "  DECLARE deleted SMALLINT;" + nl + c.variables + "  DECLARE pr BIGINT;" + nl + "  DECLARE pc SMALLINT;" + nl +
+      c.variables + "  DECLARE pr BIGINT;" + nl + "  DECLARE pc SMALLINT;" + nl +
       "  DECLARE piece VARCHAR(" + std::to_string(kMemoPieceBytes) + ") CHARACTER SET OCTETS;" + nl +
       "  DECLARE buffer VARCHAR(" + std::to_string(kBufferBytes) + ") CHARACTER SET OCTETS;" + nl +
       JoinDeclarations() + "  DECLARE more SMALLINT;" + nl +
@@ -356,11 +355,10 @@ std::string InsertRowByRow(const LoadTableNames& names, const LoadColumns& c, ui
   const std::string body =
       ClaimTable(names.table, c.mark) + "  OPEN pieces;" + nl + "  FETCH pieces INTO pr, pc, piece;" + nl +
       "  more = ROW_COUNT;" + nl +
-      "  FOR SELECT" + nl + "    CASE WHEN " + FlagIs(0, "X'01'") + " THEN 1 ELSE 0 END," + nl + c.values + nl +
-      "  FROM " + Quoted(names.staging) + nl + "  INTO deleted, " + c.into + " DO" + nl + "  BEGIN" + nl +
-      "    r = r + 1;" + nl + "    IF (deleted = 0) THEN" + nl + "    BEGIN" + nl + c.memo_reads +
-      "      INSERT INTO " + Quoted(names.table) + " (" + c.columns + ") VALUES (" + values_list + ");" + nl +
-      "      n = n + 1;" + nl + "    END" + nl + "  END" + nl + "  CLOSE pieces;" + nl + "  IF (more = 1) THEN" + nl +
+      "  FOR SELECT" + nl + c.values + nl + "  FROM " + Quoted(names.staging) + nl + "  INTO " + c.into + " DO" +
+      nl + "  BEGIN" + nl + "    r = r + 1;" + nl + c.memo_reads + "      INSERT INTO " + Quoted(names.table) + " (" +
+      c.columns + ") VALUES (" + values_list + ");" + nl + "      n = n + 1;" + nl + "  END" + nl +
+      "  CLOSE pieces;" + nl + "  IF (more = 1) THEN" + nl +
       "    " +
       Stop(Literal("dbfext: " + names.table + ": memo pieces of record ") + " || pr || " +
            Literal(" left over, nothing loaded")) +
@@ -375,14 +373,14 @@ std::string TableScript(const TableSchema& schema, const std::string& data_name)
 }
 
 std::string LoadScript(const TableSchema& schema, const std::string& data_path, const std::string& table,
-                       uint64_t records, const std::string& pieces_path) {
+                       uint64_t records, const std::string& pieces_path, const std::vector<bool>& empty_flags) {
   // Quoted, so that names the server reserves (SECOND, USER, ...) are names
   // too; in capitals, so that the table is named as if unquoted.
   const LoadTableNames names = LoadNamesOf(table);
   const bool memos = !pieces_path.empty();
   // DDL is committed by the script's own COMMITs, so that the rows and the
   // end of the pending mark are committed together.
-  const LoadColumns columns = LoadColumnsOf(schema, names.table, memos);
+  const LoadColumns columns = LoadColumnsOf(schema, names.table, memos, empty_flags);
   std::string text = "SET AUTODDL OFF;" + nl;
   text += GuardBlock(names, columns.mark, memos) + kCommit;
   text += StagingTables(schema, data_path, names, pieces_path) + kCommit;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "firebird/schema.h"
 
@@ -24,9 +25,12 @@ std::string TableScript(const TableSchema& schema, const std::string& data_name)
 
 // The script of a load, for isql with -b: the staging table NAME_EXT over the
 // data file (named by its absolute path), the permanent table NAME with the
-// server's own types, the INSERT that fills it with the `records` records not
-// marked deleted (empty values as NULL, text without trailing blanks), and the
-// DROP of the staging tables. It can be run again: it stops, changing nothing,
+// server's own types, the INSERT that fills it with the `records` rows the
+// data file holds (the load layout leaves deleted records out and text's
+// padding out of its length; empty values become NULL), and the DROP of the
+// staging tables. `empty_flags` says which flag bytes are set in some row (a
+// byte past its end counts as set): a column whose byte never is needs no
+// test. It can be run again: it stops, changing nothing,
 // when NAME exists and is not a table left empty by a failed run of a load of
 // the same definition (its pending mark carries a signature of the columns,
 // their types and character sets); it removes both staging tables of a failed
@@ -40,7 +44,8 @@ std::string TableScript(const TableSchema& schema, const std::string& data_name)
 // at a time, each memo put together from its pieces and checked against its
 // length; without it, every memo column is NULL.
 std::string LoadScript(const TableSchema& schema, const std::string& data_path, const std::string& table,
-                       uint64_t records, const std::string& pieces_path = "");
+                       uint64_t records, const std::string& pieces_path = "",
+                       const std::vector<bool>& empty_flags = {});
 
 // S followed by copies of C up to length L; S itself when it is that long already.
 std::string PadRight(const std::string& s, char c, uint16_t length);

@@ -53,9 +53,21 @@ void CutFile(OsHandle h, uint64_t size, const std::string& path);
 // The handle of standard output (1) or standard error (2).
 OsHandle StandardHandle(int fd);
 
-// Whether the console behind fd shows UTF-8 (a terminal in a UTF-8 locale, or
-// a Windows console set to code page 65001) rather than code page 866.
-bool ConsoleWantsUtf8(int fd);
+// How the tool's lines are written to standard output or error, the same for
+// a terminal, a pipe and a file: on POSIX from the locale (UTF-8 with LF where
+// its character set is UTF-8, code page 866 with CR LF otherwise: C, POSIX,
+// 866); on Windows the console's output code page, or the OEM code page where
+// the handle is no console, with CR LF. SetUpProcess reads the locale.
+struct ConsoleForm {
+  unsigned code_page;  // 65001: UTF-8
+  bool crlf;
+};
+ConsoleForm ConsoleFormOf(int fd);
+
+// Writes a line to standard output or error (the handle of `fd`): false when
+// the reader has gone (a closed pipe), which a line of the tool's does not
+// report; any other error throws as WriteAllTo does.
+bool WriteConsoleLine(int fd, const std::string& line);
 // Whether fd is a terminal (a console window on Windows), where a line can
 // be redrawn in place.
 bool IsTerminal(int fd);

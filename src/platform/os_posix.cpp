@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/locale.h"
 #include "platform/os.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -78,7 +79,22 @@ void CutFile(OsHandle h, uint64_t size, const std::string& path) {
 
 OsHandle StandardHandle(int fd) { return fd; }
 
-bool ConsoleWantsUtf8(int fd) { return locale_is_utf8 && isatty(fd); }
+ConsoleForm ConsoleFormOf(int) { return locale_is_utf8 ? ConsoleForm{65001, false} : ConsoleForm{866, true}; }
+
+bool WriteConsoleLine(int fd, const std::string& line) {
+  const std::string name = fd == 2 ? "<stderr>" : "<stdout>";
+  const char* p = line.data();
+  for (size_t n = line.size(); n > 0;) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EPIPE) return false;
+    if (w < 0) throw ErrorFromOs(errno, name, true);
+    if (w == 0) throw InOutError(IoCode::kDiskFull, name);
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
 
 bool IsTerminal(int fd) { return isatty(fd) != 0; }
 
@@ -113,8 +129,12 @@ void SetUpProcess() {
   }
   creation_mask = umask(0);
   umask(creation_mask);
+  // The lines' language and character set; a locale the system lacks is
+  // judged by its name.
+  msg::RunLanguage() = LanguageOfLocale(FirstLocaleVariable({"LC_ALL", "LC_MESSAGES", "LANG"}));
   const char* set = setlocale(LC_CTYPE, "");
-  locale_is_utf8 = set != nullptr && strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  locale_is_utf8 = set != nullptr ? strcmp(nl_langinfo(CODESET), "UTF-8") == 0
+                                  : LocaleNameSaysUtf8(FirstLocaleVariable({"LC_ALL", "LC_CTYPE", "LANG"}));
   setlocale(LC_CTYPE, "C");
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/locale.h"
 #include "platform/os.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -55,16 +56,33 @@ void CutFile(OsHandle h, uint64_t size, const std::string& path) {
 
 OsHandle StandardHandle(int fd) { return GetStdHandle(fd == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE); }
 
-// A console set to UTF-8 gets UTF-8; any other console, file or pipe gets
-// code page 866, the way a Russian console shows it.
 bool IsTerminal(int fd) {
   DWORD mode;
   return GetConsoleMode(StandardHandle(fd), &mode) != 0;
 }
 
-bool ConsoleWantsUtf8(int fd) {
+ConsoleForm ConsoleFormOf(int fd) {
   DWORD mode;
-  return GetConsoleMode(StandardHandle(fd), &mode) && GetConsoleOutputCP() == CP_UTF8;
+  const bool console = GetConsoleMode(StandardHandle(fd), &mode) != 0;
+  const UINT page = console ? GetConsoleOutputCP() : GetOEMCP();
+  return ConsoleForm{page != 0 ? page : GetOEMCP(), true};
+}
+
+bool WriteConsoleLine(int fd, const std::string& line) {
+  const std::string name = fd == 2 ? "<stderr>" : "<stdout>";
+  const char* p = line.data();
+  for (size_t n = line.size(); n > 0;) {
+    DWORD written = 0;
+    if (!WriteFile(StandardHandle(fd), p, static_cast<DWORD>(n), &written, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return false;  // the reader has gone
+      throw ErrorFromOs(static_cast<int>(error), name, true);
+    }
+    if (written == 0) throw InOutError(IoCode::kDiskFull, name);
+    p += written;
+    n -= written;
+  }
+  return true;
 }
 
 namespace {
@@ -78,7 +96,19 @@ BOOL WINAPI EndByConsoleEvent(DWORD) {
 
 }  // namespace
 
-void SetUpProcess() { SetConsoleCtrlHandler(EndByConsoleEvent, TRUE); }
+void SetUpProcess() {
+  SetConsoleCtrlHandler(EndByConsoleEvent, TRUE);
+  // The lines' language: a locale variable's where one is set (as POSIX
+  // shells and Wine pass them), else the user's interface language.
+  const std::string locale = FirstLocaleVariable({"LC_ALL", "LC_MESSAGES", "LANG"});
+  if (!locale.empty()) {
+    msg::RunLanguage() = LanguageOfLocale(locale);
+  } else {
+    const LANGID language = PRIMARYLANGID(GetUserDefaultUILanguage());
+    const bool russian = language == LANG_RUSSIAN || language == LANG_UKRAINIAN || language == LANG_BELARUSIAN;
+    msg::RunLanguage() = russian ? msg::Language::kRussian : msg::Language::kEnglish;
+  }
+}
 
 unsigned CreationMask() { return 0; }
 

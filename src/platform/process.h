@@ -6,8 +6,9 @@
 //   without a word.
 // - SIGINT, SIGTERM and SIGHUP remove the temporary output files, then end the
 //   run by the same signal.
-// - The locale is looked at once, to know whether a terminal shows UTF-8;
-//   the process itself stays in the "C" locale.
+// - The locale is looked at once, for the language of the tool's lines
+//   (msg::RunLanguage) and their encoding (ConsoleFormOf in os.h); the
+//   process itself stays in the "C" locale.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include "text/codepage.h"
 
 #include "base/trim.h"
+#include "text/codepage_assigned.h"
 #include "text/utf8.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -132,6 +133,27 @@ std::string Cp866FromUtf8(const std::string& utf8) {
   return out;
 }
 
+std::string CodePageFromUtf8(CodePage page, const std::string& utf8) {
+  if (page == CodePage::kUtf8) return utf8;
+  if (page == CodePage::k866) return Cp866FromUtf8(utf8);
+  const uint16_t* upper = InfoOf(page).upper;
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    uint32_t cp = 0;
+    if (!NextCodePoint(utf8, &i, &cp)) {
+      ++i;
+      cp = '?';
+    }
+    char b = '?';
+    if (cp < 0x80) b = static_cast<char>(cp);
+    for (int c = 0; upper != nullptr && cp >= 0x80 && c < 0x80; ++c)
+      if (upper[c] == cp) b = static_cast<char>(0x80 + c);
+    out += b;
+  }
+  return out;
+}
+
 bool Cp866FromUtf8Strictly(const std::string& utf8, std::string* out) {
   std::string text;
   for (size_t i = 0; i < utf8.size();) {
@@ -238,10 +260,10 @@ size_t RepairUtf8(uint8_t* text, size_t n) {
   return repaired;
 }
 
-
 namespace {
 
-// The double-byte pages' lead and trail bytes.
+// The double-byte pages' lead and trail bytes: the shape of a code, whether
+// or not the page has a character for it.
 bool IsLead(CodePage page, uint8_t b) {
   if (page == CodePage::k932) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
   return b >= 0x81 && b <= 0xFE;
@@ -254,25 +276,31 @@ bool IsTrail(CodePage page, uint8_t b) {
     default: return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);  // 936
   }
 }
-// A byte above 0x7F that is a character by itself: 932's half-width katakana.
-bool IsSingle(CodePage page, uint8_t b) { return page == CodePage::k932 && b >= 0xA1 && b <= 0xDF; }
 
 }  // namespace
 
-bool NeedsRepair(CodePage page) {
-  return page == CodePage::kUtf8 || page == CodePage::k932 || page == CodePage::k936 || page == CodePage::k949 ||
-         page == CodePage::k950;
-}
+bool NeedsRepair(CodePage page) { return page == CodePage::kUtf8 || DoubleByteCodesOf(page) != nullptr; }
 
+// A double-byte page's text reads as the server reads it: a byte below 0x80
+// or one the page has as a character by itself is one character; a lead byte
+// and the trail byte after it are one code. A code the server has no
+// character for has both its bytes written as '?' (the trail byte belongs to
+// the code and is no character of its own); a lead byte without a trail byte
+// after it, or a byte that starts nothing, is written as '?' alone.
 size_t RepairText(CodePage page, uint8_t* text, size_t n) {
   if (page == CodePage::kUtf8) return RepairUtf8(text, n);
-  if (!NeedsRepair(page)) return 0;
+  const DoubleByteCodes* codes = DoubleByteCodesOf(page);
+  if (codes == nullptr) return 0;
   size_t repaired = 0;
   for (size_t i = 0; i < n;) {
     const uint8_t b = text[i];
-    if (b < 0x80 || IsSingle(page, b)) {
+    if (b < 0x80 || IsAssignedSingle(*codes, b)) {
       ++i;
-    } else if (IsLead(page, b) && i + 1 < n && IsTrail(page, text[i + 1])) {
+    } else if (i + 1 < n && IsAssignedPair(*codes, b, text[i + 1])) {
+      i += 2;
+    } else if (i + 1 < n && IsLead(page, b) && IsTrail(page, text[i + 1])) {
+      text[i] = text[i + 1] = '?';
+      repaired += 2;
       i += 2;
     } else {
       text[i++] = '?';

@@ -28,7 +28,7 @@ struct CodePageInfo {
   CodePage page;
   const char* name;       // as --codepage takes it: "866", "koi8r", "utf8"
   const char* charset;    // Firebird's character set for it
-  const char* title;      // as the tool's lines name it ("похож на ..."): UTF-8
+  const char* title;      // its own name in the tool's lines (Windows-1251, KOI8-R, UTF-8); null: a number
   uint8_t max_bytes;      // bytes of one character at most
   const uint16_t* upper;  // single-byte pages: 0x80-0xFF as Unicode, 0xFFFF for none; else null
 };
@@ -61,7 +61,10 @@ bool CanWrite(CodePage page, uint32_t cp);
 size_t RepairUtf8(uint8_t* text, size_t n);
 // The same for text in `page`: UTF-8 as above; in the double-byte pages (932,
 // 936, 949, 950) a lead byte with no trail byte after it (cut by the field's
-// end) and a byte that starts no character. Single-byte pages: nothing to do.
+// end), a byte that starts no character, and both bytes of a well-formed code
+// that Firebird's character set for the page has no character for
+// (codepage_assigned.h), so the server takes all of the text. Every '?' it
+// writes counts: an unassigned code counts 2. Single-byte pages: nothing to do.
 size_t RepairText(CodePage page, uint8_t* text, size_t n);
 // Whether RepairText has anything to do for `page`.
 bool NeedsRepair(CodePage page);
@@ -102,6 +105,9 @@ extern const std::array<uint16_t, 128> kCp866Unicode;
 // Code page 866 bytes for a UTF-8 text; a character that code page 866 lacks
 // becomes '?'.
 std::string Cp866FromUtf8(const std::string& utf8);
+// The same for any code page: UTF-8 as it is; in a multi-byte page other than
+// UTF-8 every character above ASCII becomes '?'.
+std::string CodePageFromUtf8(CodePage page, const std::string& utf8);
 // The same, strictly: false (and `out` unset) for a text that is no UTF-8 or
 // holds a character that code page 866 lacks.
 bool Cp866FromUtf8Strictly(const std::string& utf8, std::string* out);

@@ -16,6 +16,28 @@ constexpr double kBetterBy = 3;
 // as this much of a bad one: a page read as another turns the common letters
 // into rare ones (1251's о, е, а read as 866 are ю, х, р).
 constexpr double kRareLetter = 0.5;
+// With no better page, the text reads badly when this share of it does.
+constexpr double kReadsBadly = 0.4;
+// The bytes of the sample that the second round of candidates reads.
+constexpr size_t kSecondRoundBytes = size_t{16} << 10;
+// Multi-byte sequences that make a short sample UTF-8, with no malformed one.
+constexpr size_t kUtf8Sequences = 3;
+
+// The candidates, in two rounds. The first holds the pages users meet most;
+// the second, tried only when none of those reads the sample much better,
+// every other single-byte page the tool reads. The second round is apart
+// because the scores know Cyrillic best: Cyrillic text reads as cleanly in a
+// Greek page, and any text in Thai, which has no capitals, as in the page it
+// is in. Within a round, of two pages that read the sample equally well, the
+// later one is named (KOI8-U reads KOI8-R text as well, Latin-1 reads
+// Windows-1252 text as well, 858 reads 850's).
+constexpr CodePage kFirstRound[] = {CodePage::k866, CodePage::k1251, CodePage::kKoi8r, CodePage::k437,
+                                    CodePage::k850, CodePage::k1252, CodePage::kUtf8};
+constexpr CodePage kSecondRound[] = {
+    CodePage::k858,  CodePage::k860,  CodePage::k861,  CodePage::k863,  CodePage::k865,  CodePage::kLatin1,
+    CodePage::kKoi8u, CodePage::k775, CodePage::k1258, CodePage::k1257, CodePage::k1256, CodePage::k862,
+    CodePage::k1255, CodePage::k857,  CodePage::k1254, CodePage::k869,  CodePage::k737,  CodePage::k1253,
+    CodePage::k852,  CodePage::k1250, CodePage::k874};
 
 enum class Script { kNone, kLatin, kCyrillic, kGreek, kOther };
 
@@ -32,9 +54,19 @@ bool IsCommonCyrillic(uint32_t cp) {
   return false;
 }
 
+// Latin Extended-A pairs a capital with its small letter, the capital even
+// up to U+0137 and from U+014A to U+0177, odd from U+0139 to U+0148 (Ł, Ń)
+// and from U+0179 to U+017E (Ź, Ż); U+0178 is Ÿ.
+bool IsLatinExtendedUpper(uint32_t cp) {
+  if (cp < 0x0100 || cp > 0x017E || cp == 0x0138 || cp == 0x0149) return false;
+  if (cp == 0x0178) return true;
+  const bool odd_capitals = (cp >= 0x0139 && cp <= 0x0148) || cp >= 0x0179;
+  return (cp % 2 == 1) == odd_capitals;
+}
+
 bool IsUpper(uint32_t cp) {
   return (cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) || (cp >= 0x0400 && cp <= 0x042F) ||
-         (cp >= 0x0391 && cp <= 0x03AB) || (cp >= 0x0100 && cp <= 0x017F && cp % 2 == 0);
+         (cp >= 0x0391 && cp <= 0x03AB) || IsLatinExtendedUpper(cp);
 }
 
 Script ScriptOf(uint32_t cp) {
@@ -72,10 +104,13 @@ std::vector<Character> Read(const std::string& sample, CodePage page) {
   return out;
 }
 
-}  // namespace
+// The characters above 0x7F that read badly, and how many there are.
+struct Badness {
+  double bad = 0;
+  size_t high = 0;
+};
 
-double BadShare(const std::string& sample, CodePage page) {
-  if (InfoOf(page).upper == nullptr && page != CodePage::kUtf8) return -1;
+Badness BadnessOf(const std::string& sample, CodePage page) {
   const std::vector<Character> text = Read(sample, page);
   size_t high = 0;
   double bad = 0;
@@ -84,13 +119,22 @@ double BadShare(const std::string& sample, CodePage page) {
   size_t begin = 0;
   auto end_word = [&](size_t end) {
     bool any_high = false, mixed = false, capital_inside = false;
+    size_t ascii_letters = 0;
     Script script = Script::kNone;
     for (size_t i = begin; i < end; ++i) {
       any_high = any_high || text[i].high;
+      if (!text[i].high) ++ascii_letters;
       const Script s = ScriptOf(text[i].cp);
       if (script == Script::kNone) script = s;
       else if (s != script) mixed = true;
       if (i > begin && IsUpper(text[i].cp) && !IsUpper(text[i - 1].cp)) capital_inside = true;
+    }
+    // Latin words hold ASCII letters: three or more letters above 0x7F and
+    // none below are another alphabet (Greek, Cyrillic) read as accented
+    // Latin letters, each of them a bad one.
+    if (script == Script::kLatin && !mixed && ascii_letters == 0 && end - begin >= 3) {
+      bad += static_cast<double>(end - begin);
+      return;
     }
     if (any_high && (mixed || capital_inside)) bad += 1;
   };
@@ -107,23 +151,75 @@ double BadShare(const std::string& sample, CodePage page) {
     }
   }
   end_word(text.size());
-  if (high < kEnoughCharacters) return -1;
-  return bad / static_cast<double>(high);
+  return Badness{bad, high};
+}
+
+}  // namespace
+
+double BadShare(const std::string& sample, CodePage page) {
+  if (InfoOf(page).upper == nullptr && page != CodePage::kUtf8) return -1;
+  const Badness b = BadnessOf(sample, page);
+  if (b.high < kEnoughCharacters) return -1;
+  return b.bad / static_cast<double>(b.high);
+}
+
+bool LooksLikeUtf8(const std::string& sample) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(sample.data());
+  size_t sequences = 0;
+  for (size_t i = 0; i < sample.size();) {
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t cp = 0;
+    const size_t len = Utf8DecodeStrict(bytes + i, sample.size() - i, &cp);
+    if (len < 2) return false;
+    ++sequences;
+    i += len;
+  }
+  if (sequences < kUtf8Sequences) return false;
+  // Well-formed, and letters: 866's р-я before two of its small letters make
+  // well-formed sequences too, of characters no text holds.
+  const Badness b = BadnessOf(sample, CodePage::kUtf8);
+  return b.bad < kBadInUse * static_cast<double>(b.high);
+}
+
+CodePageGuess GuessCodePage(const std::string& sample, CodePage in_use) {
+  CodePageGuess guess;
+  if (in_use != CodePage::kUtf8 && LooksLikeUtf8(sample)) {
+    guess.better = CodePage::kUtf8;
+    return guess;
+  }
+  double current = BadShare(sample, in_use);
+  if (current < kBadInUse) return guess;
+  auto round = [&](const auto& pages, const std::string& text) {
+    double best_share = current / kBetterBy;
+    for (CodePage page : pages) {
+      if (page == in_use) continue;
+      const double share = BadShare(text, page);
+      if (share >= 0 && share <= best_share) {
+        guess.better = page;
+        best_share = share;
+      }
+    }
+  };
+  round(kFirstRound, sample);
+  if (!guess.better) {
+    // The second round's 21 pages read the sample's first 16 KB only (the page
+    // in use scored on the same bytes), so that text that no page reads well
+    // costs about twice what the first round does, not four times; a head
+    // with too few characters above 0x7F to tell leaves the whole sample.
+    const std::string head = sample.substr(0, kSecondRoundBytes);
+    const double head_share = head.size() < sample.size() ? BadShare(head, in_use) : -1;
+    if (head_share >= 0) current = head_share;
+    if (current >= kBadInUse) round(kSecondRound, head_share >= 0 ? head : sample);
+  }
+  guess.reads_badly = !guess.better && current >= kReadsBadly;
+  return guess;
 }
 
 std::optional<CodePage> BetterCodePage(const std::string& sample, CodePage in_use) {
-  const double current = BadShare(sample, in_use);
-  if (current < kBadInUse) return std::nullopt;
-  std::optional<CodePage> best;
-  double best_share = current / kBetterBy;
-  for (CodePage page : {CodePage::k866, CodePage::k1251, CodePage::kKoi8r, CodePage::k437, CodePage::k850,
-                        CodePage::k1252, CodePage::kUtf8}) {
-    if (page == in_use) continue;
-    const double share = BadShare(sample, page);
-    if (share >= 0 && share <= best_share) {
-      best = page;
-      best_share = share;
-    }
-  }
-  return best;
+  return GuessCodePage(sample, in_use).better;
 }
+
+

@@ -7,7 +7,8 @@
 // words that mix alphabets, and words with a capital after a small letter.
 // Another page is named only when the sample has enough such bytes and that
 // page's reading is far cleaner than the page in use; a sample that is short,
-// plain ASCII or ambiguous names none.
+// plain ASCII or ambiguous names none. A sample that reads very badly in the
+// page in use and no better in any other is said to read badly.
 #pragma once
 
 #include <optional>
@@ -15,9 +16,25 @@
 
 #include "text/codepage.h"
 
-// The code page among 866, 1251, KOI8-R, 437, 850, 1252 and UTF-8 that the
-// sample reads as much better than in `in_use`, if any.
+// What the guess says of a sample read in one code page.
+struct CodePageGuess {
+  std::optional<CodePage> better;  // a page the sample reads much better in
+  bool reads_badly = false;        // no such page, but the sample reads badly in the one in use
+};
+
+// The guess for a sample read in `in_use`. The candidates are UTF-8 and every
+// single-byte page the tool reads, the pages users meet most first (the rounds
+// in codepage_guess.cpp). UTF-8 is
+// named at any length when the sample holds a few well-formed multi-byte
+// sequences of letters and no malformed one.
+CodePageGuess GuessCodePage(const std::string& sample, CodePage in_use);
+
+// GuessCodePage's better page.
 std::optional<CodePage> BetterCodePage(const std::string& sample, CodePage in_use);
+
+// Whether the sample holds at least a few well-formed multi-byte UTF-8
+// sequences, no malformed one, and reads as letters in UTF-8.
+bool LooksLikeUtf8(const std::string& sample);
 
 // The share (0 to 1) of the sample's characters above 0x7F that read badly in
 // `page`; -1 when there are too few of them to tell.

@@ -13,7 +13,9 @@
 //   every one).
 // - Multi-byte text (UTF-8, 932, 936, 949, 950) that is not well-formed (a
 //   character cut by the field's end, most often) has each byte of the broken
-//   sequence written as '?', as the server takes none.
+//   sequence written as '?', as the server takes none; so has each byte of a
+//   double-byte code that the page's Firebird character set has no character
+//   for (RepairText).
 //
 // Contract: a TextTranslator is built once a table and is read-only after, so
 // the conversion's workers share it. Every character it writes as '?' that

@@ -1,6 +1,8 @@
 #include "app/cli.h"
 #include "base/messages.h"
 
+#include "base/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +34,37 @@ TEST(SplitCommandLine, Cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(SplitCommandLine(c.line), c.args);
   }
+}
+
+// A positional argument past the table, the data file and the script is
+// refused, by name, before any file is touched; options and "--" do not
+// count, and the first extra one is named. A command line with nothing at all
+// says so, for the usage line.
+TEST(ParseCommandLine, ArgumentPastTheThreeNamesIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> refused;  // the argument named
+  };
+  const Case cases[] = {
+      {{"a.dbf", "b.dat", "c.sql", "d"}, "d"},
+      {{"a.dbf", "b.dat", "c.sql", "d", "e"}, "d"},
+      {{"--aligned", "a.dbf", "--strict", "b.dat", "c.sql", "--", "--help"}, "--help"},
+      {{"a.dbf", "b.dat", "c.sql", ""}, ""},
+      {{"a.dbf", "b.dat", "c.sql", "--aligned", "--threads", "2"}, std::nullopt},
+      {{"a.dbf", "--", "b.dat", "c.sql"}, std::nullopt},
+      {{"a.dbf"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine cl = ParseCommandLine(c.args);
+    ASSERT_EQ(cl.refused.has_value(), c.refused.has_value());
+    if (!c.refused) continue;
+    EXPECT_EQ(cl.refused->argument, c.refused);
+    EXPECT_EQ(cl.refused->message, msg::kExtraArgument.ru);
+  }
+  EXPECT_TRUE(ParseCommandLine({}).no_arguments);
+  EXPECT_FALSE(ParseCommandLine({""}).no_arguments);
+  EXPECT_FALSE(ParseCommandLine({"--aligned"}).no_arguments);
 }
 
 TEST(ParseCommandLine, OptionsStandAnywhereUntilDoubleDash) {

@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDone = Dos(msg::kDone) + "\r\n";
-const std::string kNotDbf = Dos(msg::kNotDbf) + "\r\n";
+const std::string kDone = Dos(msg::kDone.ru) + "\r\n";
+const std::string kNotDbf = Dos(msg::kNotDbf.ru) + "\r\n";
 
 struct Case {
   std::string name;
@@ -106,7 +106,7 @@ std::vector<Case> Catalogue() {
                    0, data});
   cases.push_back({"header length past the end of the file", TableBuilder(good).HeaderLength(60000).Build(), kDone,
                    0, data});
-  cases.push_back({"version 4", SetByte(table, 0, 4), Dos(msg::kNotSupported) + "\r\n", 99,
+  cases.push_back({"version 4", SetByte(table, 0, 4), Dos(msg::kNotSupported.ru) + "\r\n", 99,
                    std::nullopt});
   cases.push_back({"version 0x83", SetByte(table, 0, 0x83), kNotDbf, 99, std::nullopt});
   return cases;
@@ -146,7 +146,7 @@ TEST(DamagedTables, NotARegularFile) {
     if (name == "sock" && WindowsBuild()) continue;  // no such thing there
     SCOPED_TRACE(name);
     RunResult r = RunTool({name, "t.dat", "t.sql"}, dir.path());
-    EXPECT_EQ(r.out, Dos(msg::kGuardOpen) + name + msg::kGuardClose + "File access denied\r\n");
+    EXPECT_EQ(r.out, Dos(msg::kGuardOpen.ru) + name + msg::kGuardClose.ru + "File access denied\r\n");
     EXPECT_EQ(r.code, 99);
     EXPECT_FALSE(fs::exists(dir.path() / "t.dat"));
   }

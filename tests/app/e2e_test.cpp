@@ -6,6 +6,7 @@
 #include "base/messages.h"
 #include "base/trim.h"
 #include "firebird/memo_pieces.h"
+#include "iconv_text.h"
 #include "table_builder.h"
 #include "tool_runner.h"
 
@@ -15,14 +16,14 @@ namespace {
 
 std::string Line(const std::string& utf8) { return Dos(utf8) + "\r\n"; }
 std::string Guarded(const std::string& arg, const std::string& message) {
-  return Dos(msg::kGuardOpen) + arg + msg::kGuardClose + Dos(message) + "\r\n";
+  return Dos(msg::kGuardOpen.ru) + arg + msg::kGuardClose.ru + Dos(message) + "\r\n";
 }
 std::string Report(const std::string& kind, const std::string& message) {
-  return msg::kFailureStart + kind + msg::kFailureModule + ModuleName() + msg::kFailureAddress + "\r\n" + message +
+  return msg::kFailureStart.ru + kind + msg::kFailureModule.ru + ModuleName() + msg::kFailureAddress.ru + "\r\n" + message +
          "\r\n\r\n";
 }
-const std::string kDone = Line(msg::kDone);
-const std::string kNotDbf = Line(msg::kNotDbf);
+const std::string kDone = Line(msg::kDone.ru);
+const std::string kNotDbf = Line(msg::kNotDbf.ru);
 
 TableBuilder People() {
   TableBuilder b;
@@ -132,13 +133,13 @@ TEST_F(Tool, VersionByte) {
     std::string out;
   };
   const Case cases[] = {
-      {SetByte(table, 0, 4), Line(msg::kNotSupported)},
+      {SetByte(table, 0, 4), Line(msg::kNotSupported.ru)},
       {SetByte(table, 0, 0x83), kNotDbf},
       {SetByte(table, 0, 0x8B), kNotDbf},
       {SetByte(table, 0, 0xF5), kNotDbf},
       {SetByte(table, 0, 0x30), kNotDbf},
       {"", kNotDbf},
-      {std::string(1, '\x04'), Line(msg::kNotSupported)},
+      {std::string(1, '\x04'), Line(msg::kNotSupported.ru)},
       {Cut(table, 60), kNotDbf},  // ends inside the descriptors
       {Cut(table, 20), kNotDbf},
   };
@@ -160,7 +161,7 @@ TEST_F(Tool, MissingDataFileName) {
     // On Windows a pair of double quotes at the start of an argument is
     // skipped: the script's name becomes the data file's, and the script's is missing.
     RunResult r = Run({"p.dbf", "", "p.sql"});
-    EXPECT_EQ(r.out, Guarded("", msg::kNoScriptName));
+    EXPECT_EQ(r.out, Guarded("", msg::kNoScriptName.ru));
     EXPECT_EQ(r.code, 99);
     EXPECT_EQ(Get("p.sql"), kPeopleData);
     fs::remove(P("p.sql"));
@@ -168,18 +169,18 @@ TEST_F(Tool, MissingDataFileName) {
   for (const std::string& arg : {std::string(""), std::string("   "), std::string(" \t ")}) {
     if (arg.empty() && WindowsBuild()) continue;
     RunResult r = Run({"p.dbf", arg, "p.sql"});
-    EXPECT_EQ(r.out, Guarded(arg, msg::kNoDataName)) << r.err;
+    EXPECT_EQ(r.out, Guarded(arg, msg::kNoDataName.ru)) << r.err;
     EXPECT_EQ(r.code, 99);
     EXPECT_FALSE(Has("p.sql"));
   }
-  EXPECT_EQ(Run({"p.dbf"}).out, Guarded("", msg::kNoDataName));
+  EXPECT_EQ(Run({"p.dbf"}).out, Guarded("", msg::kNoDataName.ru));
 }
 
 TEST_F(Tool, MissingScriptNameLeavesACompleteDataFile) {
   Put("p.dbf", People().Build());
   for (const std::string& arg : {std::string(""), std::string("  ")}) {
     RunResult r = Run({"p.dbf", "p.dat", arg});
-    EXPECT_EQ(r.out, Guarded(arg, msg::kNoScriptName));
+    EXPECT_EQ(r.out, Guarded(arg, msg::kNoScriptName.ru));
     EXPECT_EQ(r.code, 99);
     EXPECT_EQ(Get("p.dat"), kPeopleData);
     fs::remove(P("p.dat"));
@@ -206,7 +207,7 @@ TEST_F(Tool, OutputThatIsTheTableOrTheDataFile) {
   Put("p.dbf", table);
   fs::create_symlink("p.dbf", P("link.dbf"));
   fs::create_hard_link(P("p.dbf"), P("hard.dbf"));
-  const std::string same_table = msg::kSameAsTable;
+  const std::string same_table = msg::kSameAsTable.ru;
   for (const char* name : {"p.dbf", "./p.dbf", "link.dbf", "hard.dbf"}) {
     SCOPED_TRACE(name);
     ExpectDataRefused(name, same_table);
@@ -214,7 +215,7 @@ TEST_F(Tool, OutputThatIsTheTableOrTheDataFile) {
     EXPECT_EQ(Get("p.dbf"), table);
   }
   fs::create_symlink("p.dat", P("link.dat"));
-  ExpectScriptRefused("link.dat", msg::kSameAsData);
+  ExpectScriptRefused("link.dat", msg::kSameAsData.ru);
   EXPECT_EQ(Get("p.dbf"), table);
 }
 
@@ -266,33 +267,36 @@ TEST_F(Tool, OutOfMemoryEndsWithTheReport) {
   EXPECT_EQ(Run({"big.dbf", "big.dat", "big.sql"}).code, 0);  // with room enough it converts
 }
 
-// Standard output is a pipe nobody reads any more: the final line cannot be
-// written, and that is reported, not hidden behind a signal.
-TEST_F(Tool, ClosedStandardOutputIsReported) {
+// Standard output is a pipe nobody reads any more (dbfext --help | head -1):
+// the help and the tool's lines end quietly, as in every Unix tool, and the
+// exit code is the run's; data written to standard output that the reader did
+// not take is a failure, reported on standard error, and no output is left.
+TEST_F(Tool, ClosedPipeEndsLinesQuietlyButNotData) {
   if (WindowsBuild()) GTEST_SKIP() << "pipes and signals are a POSIX matter";
   Put("p.dbf", People().Build());
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  close(fds[0]);
-  const std::string tool = ToolPath();
-  const fs::path err = P("err.txt");
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir_.path().c_str()) != 0) _exit(126);
-    dup2(fds[1], 1);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(e, 2);
-    execl(tool.c_str(), tool.c_str(), "p.dbf", "p.dat", "p.sql", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(Get("err.txt"), Report("EInOutError", "I/O error 32."));
+  RunOptions gone;
+  gone.stdout_reader_gone = true;
+  RunResult r = RunTool({"--help"}, dir_.path(), gone);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  r = RunTool({"p.dbf", "p.dat", "p.sql"}, dir_.path(), gone);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(Get("p.dat"), kPeopleData);
   EXPECT_EQ(Get("p.sql"), kPeopleScript);
+  r = RunTool({"p.dbf", "p.dat"}, dir_.path(), gone);  // a refusal's line
+  EXPECT_EQ(r.code, 99);
+  EXPECT_EQ(r.err, "");
+
+  fs::remove(P("p.dat"));
+  fs::remove(P("p.sql"));
+  r = RunTool({"p.dbf", "/dev/stdout", "p.sql"}, dir_.path(), gone);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, Report("EInOutError", "I/O error 32."));
+  EXPECT_FALSE(Has("p.sql"));
 }
 
 TEST_F(Tool, NamesStandInTheScriptAsTheyWereGiven) {
@@ -324,7 +328,7 @@ TEST_F(Tool, DataNameTheScriptCannotWriteIsRefused) {
     for (const char* layout : {"--aligned", "--threads=1", "--load=P"}) {
       SCOPED_TRACE(name + " " + layout);
       RunResult r = Run({layout, "p.dbf", name, "p.sql"});
-      EXPECT_EQ(r.out, Guarded(name, msg::kDataNameNotCp866));
+      EXPECT_EQ(r.out, Guarded(name, msg::kDataNameNotCp866.ru));
       EXPECT_EQ(r.code, 99);
       EXPECT_FALSE(Has(name));
       EXPECT_FALSE(Has("p.sql"));
@@ -358,6 +362,29 @@ TEST_F(Tool, OptionsHelpAndVersion) {
   EXPECT_EQ(r.code, 99);
 }
 
+// The command line's own mistakes: an argument past the three names is
+// refused by name before any file is touched; no argument at all gets the
+// line of the missing table and then the usage; the help's isql example goes
+// through the server (localhost:), as the README asks.
+TEST_F(Tool, CommandLineMistakes) {
+  Put("p.dbf", People().Build());
+  RunResult r = Run({"p.dbf", "p.dat", "p.sql", "d"});
+  EXPECT_EQ(r.code, 99);
+  EXPECT_EQ(r.out, Guarded("d", msg::kExtraArgument.ru));
+  EXPECT_FALSE(Has("p.dat"));
+  EXPECT_FALSE(Has("p.sql"));
+  r = Run({});
+  EXPECT_EQ(r.code, 99);
+  EXPECT_EQ(r.out, Guarded("", "File not found") + Line(msg::kUsage.ru));
+  // An empty name is a name: no usage line. On Windows an empty argument
+  // cannot be given (SplitCommandLine), and the command line holds nothing.
+  r = Run({""});
+  EXPECT_EQ(r.out, Guarded("", "File not found") + (WindowsBuild() ? Line(msg::kUsage.ru) : ""));
+  const std::string help = Run({"--help"}).out;
+  EXPECT_NE(help.find(Dos("isql-fb -b -ch DOS866 -i запрос.sql localhost:/путь/база.fdb")), std::string::npos);
+  EXPECT_EQ(help.find(Dos(" база.fdb")), std::string::npos);
+}
+
 // The version and the options agree between the program, its man page and
 // the README.
 TEST_F(Tool, ManPageAndReadmeAgree) {
@@ -368,8 +395,8 @@ TEST_F(Tool, ManPageAndReadmeAgree) {
   EXPECT_NE(man.find(".TH DBFEXT 1 "), std::string::npos);
   EXPECT_NE(man.find("\"" + version + "\""), std::string::npos);
   EXPECT_NE(readme.find(version), std::string::npos);
-  for (const char* message : {msg::kDone, msg::kNotDbf, msg::kNotSupported, msg::kNoDataName, msg::kNoScriptName,
-                              msg::kSameAsTable, msg::kSameAsData, msg::kNoMemoFile}) {
+  for (const char* message : {msg::kDone.en, msg::kDone.ru, msg::kNotDbf.en, msg::kNotSupported.en, msg::kNoDataName.en, msg::kNoScriptName.en,
+                              msg::kSameAsTable.en, msg::kSameAsData.en, msg::kNoMemoFile.en, msg::kBadCodepage.en}) {
     EXPECT_NE(man.find(message), std::string::npos) << message;
   }
   const std::string help = Run({"--help"}).out;
@@ -435,16 +462,62 @@ TEST_F(Tool, SampleTable) {
   }
 }
 
-// A person at a UTF-8 terminal reads the tool's texts in UTF-8; file names
-// stay as they were given, and anything not a terminal gets code page 866.
-TEST_F(Tool, Utf8TerminalGetsUtf8Texts) {
+// The lines follow the locale, terminal or not: the language from LC_ALL,
+// LC_MESSAGES, LANG (Russian for ru, uk, be, C, POSIX and none, English
+// otherwise), the encoding from its character set (UTF-8 with LF; code page
+// 866 with CR LF in C, POSIX and 866 locales); standard error alike. File names
+// stay as they were given. Locales the system lacks are judged by their names.
+TEST_F(Tool, LinesFollowTheLocale) {
   if (WindowsBuild()) GTEST_SKIP() << "a Windows console chooses its code page itself";
   Put("p.dbf", People().Build());
-  EXPECT_EQ(Run({"p.dbf", "p.dat", ""}).out, Guarded("", msg::kNoScriptName));
+  Put("u.dbf", SetByte(People().Build(), kHeaderLanguageDriver, 0x69));  // a byte that names no code page
+  enum Form { kRu866, kRuUtf8, kEnUtf8, kEn866 };
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> env;
+    Form form;
+  };
+  const Case cases[] = {
+      {{}, kRu866},  // LC_ALL=C
+      {{{"LC_ALL", "POSIX"}}, kRu866},
+      {{{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LC_CTYPE", ""}, {"LANG", ""}}, kRu866},  // no locale at all
+      {{{"LC_ALL", "C.UTF-8"}}, kRuUtf8},
+      {{{"LC_ALL", ""}, {"LANG", "ru_RU.UTF-8"}}, kRuUtf8},
+      {{{"LC_ALL", ""}, {"LANG", "uk_UA.utf8"}}, kRuUtf8},
+      {{{"LC_ALL", ""}, {"LANG", "be_BY.UTF-8"}}, kRuUtf8},
+      {{{"LC_ALL", ""}, {"LANG", "ru_RU.CP866"}}, kRu866},
+      {{{"LC_ALL", ""}, {"LANG", "en_US.UTF-8"}}, kEnUtf8},
+      {{{"LC_ALL", ""}, {"LANG", "de_DE.UTF-8@euro"}}, kEnUtf8},
+      {{{"LC_ALL", "th_TH.UTF-8"}, {"LANG", "ru_RU.UTF-8"}}, kEnUtf8},  // LC_ALL first
+      {{{"LC_ALL", ""}, {"LC_MESSAGES", "en_GB.UTF-8"}, {"LANG", "C"}}, kEn866},
+      {{{"LC_ALL", ""}, {"LC_MESSAGES", "ru_RU.UTF-8"}, {"LANG", "fr_FR.UTF-8"}}, kRuUtf8},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const auto& [name, value] : c.env) trace += name + "=" + value + " ";
+    SCOPED_TRACE(trace);
+    const bool english = c.form == kEnUtf8 || c.form == kEn866;
+    const bool utf8 = c.form == kRuUtf8 || c.form == kEnUtf8;
+    auto line = [&](const msg::Line& text, const std::string& rest = "") {
+      const std::string chosen = std::string(english ? text.en : text.ru) + rest;
+      return (utf8 ? chosen : Dos(chosen)) + (utf8 ? "\n" : "\r\n");
+    };
+    RunOptions options;
+    options.env = c.env;
+    RunResult r = RunTool({"p.dbf", "p.dat", ""}, dir_.path(), options);
+    EXPECT_EQ(r.out, std::string("? \"\" - ") + line(msg::kNoScriptName));
+    r = RunTool({"\xE9.dbf", "p.dat", "p.sql"}, dir_.path(), options);
+    EXPECT_EQ(r.out, "? \"\xE9.dbf\" - File not found" + std::string(utf8 ? "\n" : "\r\n"));
+    // Standard error: the warning of the unknown code page byte.
+    r = RunTool({"--aligned", "u.dbf", "u.dat", "u.sql"}, dir_.path(), options);
+    EXPECT_EQ(r.out, line(msg::kDone));
+    EXPECT_EQ(r.err, line(msg::kUnknownDriverStart, "0x69" + std::string(english ? msg::kUnknownDriverEnd.en
+                                                                                    : msg::kUnknownDriverEnd.ru)));
+    const std::string help = RunTool({"--help"}, dir_.path(), options).out;
+    EXPECT_NE(help.find(line(msg::kHelp[2])), std::string::npos) << help;
+  }
+  // A terminal gets the same as a file.
   EXPECT_EQ(RunOnTerminal({"p.dbf", "p.dat", ""}, dir_.path(), "C.UTF-8"),
-            std::string(msg::kGuardOpen) + msg::kGuardClose + msg::kNoScriptName + "\r\n");
-  EXPECT_EQ(RunOnTerminal({"\xE9.dbf"}, dir_.path(), "C.UTF-8"),
-            std::string(msg::kGuardOpen) + "\xE9.dbf" + msg::kGuardClose + "File not found\r\n");
+            std::string(msg::kGuardOpen.ru) + msg::kGuardClose.ru + msg::kNoScriptName.ru + "\n");
   EXPECT_EQ(RunOnTerminal({"p.dbf", "p.dat", "p.sql"}, dir_.path(), "C"), kDone);
 }
 
@@ -496,10 +569,10 @@ TEST_F(Tool, TextInAnotherCodePageIsNamed) {
     for (int i = 0; i < records; ++i) b.Record({std::to_string(i), text});
     return SetByte(b.Build(), kHeaderLanguageDriver, driver);
   };
-  const std::string as_1251 = Line(std::string(msg::kGuessStart) + "Windows-1251" + msg::kGuessMiddle +
-                                   "кодовую страницу 866" + msg::kGuessOption + "1251");
-  const std::string as_866 = Line(std::string(msg::kGuessStart) + "кодовую страницу 866" + msg::kGuessMiddle +
-                                  "Windows-1251" + msg::kGuessOption + "866");
+  const std::string as_1251 = Line(std::string(msg::kGuessStart.ru) + "Windows-1251" + msg::kGuessMiddle.ru +
+                                   "кодовую страницу 866" + msg::kGuessOption.ru + "1251");
+  const std::string as_866 = Line(std::string(msg::kGuessStart.ru) + "кодовую страницу 866" + msg::kGuessMiddle.ru +
+                                  "Windows-1251" + msg::kGuessOption.ru + "866");
   struct Case {
     const char* name;
     std::string table;
@@ -529,6 +602,72 @@ TEST_F(Tool, TextInAnotherCodePageIsNamed) {
   }
 }
 
+// The code page warnings of the layouts for the server, on tables built
+// here: Thai in 874 with no code page byte, UTF-8 in a two-record table, a
+// code page byte the tool does not know (read as 866, said in a line naming
+// it), and Polish Mazovia text under that byte, which reads badly in 866 and
+// no better in any page. --strict refuses each with the warning's text and
+// leaves no output; --codepage is the user's word, which --strict takes.
+TEST_F(Tool, CodePageWarningsAndStrict) {
+  auto table = [](const std::vector<std::string>& names, uint8_t driver) {
+    TableBuilder b;
+    b.Field("ID", 'N', 4).Field("NAME", 'C', 120);
+    for (size_t i = 0; i < names.size(); ++i) b.Record({std::to_string(i), names[i]});
+    return SetByte(b.Build(), kHeaderLanguageDriver, driver);
+  };
+  const std::string thai =
+      Iconv("CP874", "UTF-8", "ประเทศไทย กรุงเทพมหานคร ถนนสุขุมวิท บริษัท จำกัด สาขาเชียงใหม่ โรงเรียนภาษาไทย").value();
+  std::string mazovia = "Za\xA7\xA2\x92\x8D g\x91\x9El\x86 ja\xA6\xA4; \x9C\xA2" "d\xA6, ulica \x98wi\x91tokrzyska, Gda\xA4sk";
+  mazovia += " " + mazovia;
+  const std::string unknown = std::string(msg::kUnknownDriverStart.ru) + "0x69" + msg::kUnknownDriverEnd.ru;
+  const std::string as_874 = std::string(msg::kGuessStart.ru) + "кодовую страницу 874" + msg::kGuessMiddle.ru +
+                             "кодовую страницу 866" + msg::kGuessOption.ru + "874";
+  const std::string as_utf8 = std::string(msg::kGuessStart.ru) + "UTF-8" + msg::kGuessMiddle.ru +
+                              "кодовую страницу 866" + msg::kGuessOption.ru + "utf8";
+  const std::string badly = std::string(msg::kBadTextStart.ru) + "кодовую страницу 866" + msg::kBadTextEnd.ru;
+  struct Case {
+    const char* name;
+    std::string table;
+    std::vector<std::string> warnings;
+    const char* codepage;  // the one the user checked
+  };
+  const Case cases[] = {
+      {"Thai in 874, no byte", table({thai, thai, thai, thai}, 0), {as_874}, "874"},
+      {"UTF-8 in two records", table({"Иван Петров", "Анна"}, 0), {as_utf8}, "utf8"},
+      {"an unknown byte", table({"Ivanov", Dos("Иванов")}, 0x69), {unknown}, "866"},
+      {"Mazovia under an unknown byte", table({mazovia, mazovia}, 0x69), {unknown, badly}, "852"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("t.dbf", c.table);
+    fs::permissions(dir_.path(), static_cast<fs::perms>(0755));  // a folder the server could read
+    std::string err;
+    for (const std::string& w : c.warnings) err += Line(w);
+    for (const char* layout : {"--aligned", "--load=T"}) {
+      RunResult r = Run({layout, "t.dbf", "t.dat", "t.sql"});
+      EXPECT_EQ(r.code, 0);
+      EXPECT_EQ(r.out, kDone);
+      EXPECT_EQ(r.err, err);
+    }
+    fs::remove(P("t.dat"));
+    fs::remove(P("t.sql"));
+    RunResult r = Run({"--strict", "--aligned", "t.dbf", "t.dat", "t.sql"});
+    EXPECT_EQ(r.code, 99);
+    EXPECT_EQ(r.out, Line(c.warnings.front()));
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(Has("t.dat"));
+    EXPECT_FALSE(Has("t.sql"));
+    r = Run({"--strict", "--aligned", "--codepage", c.codepage, "t.dbf", "t.dat", "t.sql"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, kDone);
+  }
+  // The packed layout reads 866 and 1251 only and warns of nothing.
+  Put("t.dbf", table({mazovia, mazovia}, 0x69));
+  RunResult r = Run({"--strict", "t.dbf", "t.dat", "t.sql"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(Tool, UnknownCodePageIsRefusedBeforeAnyFile) {
   Put("p.dbf", People().Build());
   struct Case {
@@ -536,23 +675,23 @@ TEST_F(Tool, UnknownCodePageIsRefusedBeforeAnyFile) {
     std::string shown;
     std::string message;
   };
-  const std::string names = std::string(msg::kBadCodepage) +
+  const std::string names = std::string(msg::kBadCodepage.ru) +
                             " 437, 737, 775, 850, 852, 857, 858, 860, 861, 862, 863, 865, 866, 869, 874, 1250, 1251, "
                             "1252, 1253, 1254, 1255, 1256, 1257, 1258, koi8r, koi8u, latin1, 932, 936, 949, 950, utf8.";
   const std::string charsets =
-      std::string(msg::kBadCharset) +
+      std::string(msg::kBadCharset.ru) +
       " DOS437, DOS737, DOS775, DOS850, DOS852, DOS857, DOS858, DOS860, DOS861, DOS862, DOS863, DOS865, DOS866, "
       "DOS869, TIS620, WIN1250, WIN1251, WIN1252, WIN1253, WIN1254, WIN1255, WIN1256, WIN1257, WIN1258, KOI8R, KOI8U, "
       "ISO8859_1, CP943C, GBK, KSC_5601, BIG_5, UTF8.";
   const Case cases[] = {
-      {{"--codepage", "437", "p.dbf", "p.dat", "p.sql"}, "437", msg::kPackedCodepage},
-      {{"p.dbf", "p.dat", "p.sql", "--codepage=utf8"}, "utf8", msg::kPackedCodepage},
+      {{"--codepage", "437", "p.dbf", "p.dat", "p.sql"}, "437", msg::kPackedCodepage.ru},
+      {{"p.dbf", "p.dat", "p.sql", "--codepage=utf8"}, "utf8", msg::kPackedCodepage.ru},
       {{"p.dbf", "--codepage=", "p.dat", "p.sql"}, "", names},
       {{"p.dbf", "p.dat", "p.sql", "--codepage"}, "", names},  // no value at all
       {{"--aligned", "--codepage=1259", "p.dbf", "p.dat", "p.sql"}, "1259", names},
-      {{"missing.dbf", "p.dat", "p.sql", "--codepage", "1252"}, "1252", msg::kPackedCodepage},  // before the table
+      {{"missing.dbf", "p.dat", "p.sql", "--codepage", "1252"}, "1252", msg::kPackedCodepage.ru},  // before the table
       {{"--load", "T", "--charset", "WIN1259", "p.dbf", "p.dat", "p.sql"}, "WIN1259", charsets},
-      {{"--charset", "UTF8", "p.dbf", "p.dat", "p.sql"}, "UTF8", msg::kCharsetNeedsLoad},
+      {{"--charset", "UTF8", "p.dbf", "p.dat", "p.sql"}, "UTF8", msg::kCharsetNeedsLoad.ru},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -567,7 +706,7 @@ TEST_F(Tool, UnknownCodePageIsRefusedBeforeAnyFile) {
 TEST_F(Tool, UnknownOptionIsRefusedBeforeAnyFile) {
   Put("p.dbf", People().Build());
   const std::string known =
-      std::string(msg::kUnknownOption) +
+      std::string(msg::kUnknownOption.ru) +
       " --aligned, --codepage N, --load NAME, --charset CS, --memo FILE, --no-memo, --threads N, --report FILE, "
       "--strict, --records-past-count, --into DATABASE, --user NAME, --password TEXT, --create, --replace, "
       "--append, --record-number NAME, --quiet, --help, -h, --version, --.";
@@ -601,9 +740,9 @@ TEST_F(Tool, AlignedRefusesWhatTheServerCannotDeclare) {
     std::string out;
   };
   const Case cases[] = {
-      {"no fields", TableBuilder().Build(), "p.dat", Line(msg::kNoColumns)},
-      {"record image over 65535 bytes", wide.Build(), "p.dat", Line(msg::kRecordTooLong)},
-      {"data file name over 255 bytes", People().Build(), long_name, Guarded(long_name, msg::kDataNameTooLong)},
+      {"no fields", TableBuilder().Build(), "p.dat", Line(msg::kNoColumns.ru)},
+      {"record image over 65535 bytes", wide.Build(), "p.dat", Line(msg::kRecordTooLong.ru)},
+      {"data file name over 255 bytes", People().Build(), long_name, Guarded(long_name, msg::kDataNameTooLong.ru)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -630,7 +769,7 @@ TEST_F(Tool, LoadNameIsAnIdentifier) {
     if (name.empty() && WindowsBuild()) continue;  // no empty argument there
     SCOPED_TRACE(name);
     RunResult r = Run({"--load", name, "p.dbf", "p.dat", "p.sql"});
-    EXPECT_EQ(r.out, Guarded(name, msg::kBadTableName));
+    EXPECT_EQ(r.out, Guarded(name, msg::kBadTableName.ru));
     EXPECT_EQ(r.code, 99);
     EXPECT_FALSE(Has("p.dat"));
     EXPECT_FALSE(Has("p.sql"));
@@ -688,7 +827,7 @@ TEST_F(Tool, LoadSaysWhenTheServerCannotReadTheDataFile) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, kDone);
     // The line comes first; the report of what was not carried may follow.
-    EXPECT_EQ(r.err.rfind(Line(msg::kDataNotReadable), 0) == 0, c.warned) << r.err;
+    EXPECT_EQ(r.err.rfind(Line(msg::kDataNotReadable.ru), 0) == 0, c.warned) << r.err;
     // The aligned layout is no load: nothing to say.
     r = Run({"--aligned", "p.dbf", "p.dat", "p.sql"});
     EXPECT_EQ(r.err, "");
@@ -725,7 +864,7 @@ TEST_F(Tool, MemoFileOfALoad) {
   Put("p.sql", "old script");
   r = run({"--load", "P"});
   EXPECT_EQ(r.code, 99);
-  EXPECT_EQ(r.out, Guarded("PEOPLE.DBT", msg::kNoMemoFile));
+  EXPECT_EQ(r.out, Guarded("PEOPLE.DBT", msg::kNoMemoFile.ru));
   EXPECT_EQ(Get("p.sql"), "old script");
   EXPECT_EQ(Get("p.dat.memo"), pieces);
   // A memo file in another letter case, or named with --memo.
@@ -739,12 +878,12 @@ TEST_F(Tool, MemoFileOfALoad) {
   EXPECT_NE(Get("p.sql").find("\"P_MEM\"\r\nExternal File"), std::string::npos);
   r = run({"--load", "P", "--memo", "none.dbt"});
   EXPECT_EQ(r.code, 99);
-  EXPECT_EQ(r.out.rfind(Dos(msg::kGuardOpen) + "none.dbt" + msg::kGuardClose, 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind(Dos(msg::kGuardOpen.ru) + "none.dbt" + msg::kGuardClose.ru, 0), 0u) << r.out;
   // --no-memo: the memos NULL, the run says so; no pieces table in the
   // script (only the drop of one a failed load with memos left).
   r = run({"--load", "P", "--no-memo"});
   EXPECT_EQ(r.out, kDone);
-  EXPECT_NE(r.err.find(Line(msg::kMemosLeftOut)), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(Line(msg::kMemosLeftOut.ru)), std::string::npos) << r.err;
   EXPECT_EQ(Get("p.sql").find("\"P_MEM\"\r\nExternal File"), std::string::npos);
   EXPECT_EQ(Get("p.sql").find("p.dat.memo"), std::string::npos);
   // The aligned layout holds the block number, and needs no memo file.
@@ -754,7 +893,7 @@ TEST_F(Tool, MemoFileOfALoad) {
   // The memo file is an input: no output may replace it.
   r = Run({"--load", "P", "--memo", "kept.dbt", "PEOPLE.DBF", "kept.dbt", "p.sql"});
   EXPECT_EQ(r.code, 99);
-  EXPECT_EQ(r.out, Guarded("kept.dbt", msg::kSameAsTable));
+  EXPECT_EQ(r.out, Guarded("kept.dbt", msg::kSameAsTable.ru));
   EXPECT_EQ(Get("kept.dbt"), memo.Build());
   r = Run({"--load", "P", "--memo", "kept.dbt", "PEOPLE.DBF", "p.dat", "kept.dbt"});
   EXPECT_EQ(r.code, 99);
@@ -763,7 +902,7 @@ TEST_F(Tool, MemoFileOfALoad) {
   if (!WindowsBuild()) {
     r = Run({"--load", "P", "--memo", "kept.dbt", "PEOPLE.DBF", "/dev/null", "p.sql"});
     EXPECT_EQ(r.code, 99);
-    EXPECT_EQ(r.out, Guarded("/dev/null", msg::kPiecesNeedAFile));
+    EXPECT_EQ(r.out, Guarded("/dev/null", msg::kPiecesNeedAFile.ru));
     EXPECT_FALSE(fs::exists("/dev/null.memo"));
   }
 }
@@ -786,7 +925,7 @@ TEST_F(Tool, ThreadsOption) {
   for (const char* value : {"0", "257", "x", "1.5", "99999"}) {
     SCOPED_TRACE(value);
     RunResult r = Run({"--threads", value, "t.dbf", "p.dat", "p.sql"});
-    EXPECT_EQ(r.out, Guarded(value, msg::kBadThreads));
+    EXPECT_EQ(r.out, Guarded(value, msg::kBadThreads.ru));
     EXPECT_EQ(r.code, 99);
     EXPECT_FALSE(Has("p.dat"));
   }

@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kDone = Dos(msg::kDone) + "\r\n";
+const std::string kDone = Dos(msg::kDone.ru) + "\r\n";
 
 std::string Report(const std::string& kind, const std::string& message) {
-  return msg::kFailureStart + kind + msg::kFailureModule + ModuleName() + msg::kFailureAddress + "\r\n" + message +
+  return msg::kFailureStart.ru + kind + msg::kFailureModule.ru + ModuleName() + msg::kFailureAddress.ru + "\r\n" + message +
          "\r\n\r\n";
 }
 
@@ -96,7 +96,7 @@ TEST_F(Replace, TableChangedDuringTheRunFails) {
   RunResult r = RunTool({"t.dbf", "t.dat", "t.sql"}, dir_.path(), options);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, Report("Exception", std::string(msg::kTableChanged) + "."));
+  EXPECT_EQ(r.err, Report("Exception", std::string(msg::kTableChanged.ru) + "."));
   ExpectPreviousOutputs();
 }
 
@@ -147,7 +147,7 @@ TEST_F(Replace, FileWrittenInPlaceWithItsTimeSetBackFails) {
     RunResult r = RunTool(c.args, dir_.path(), options);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, Report("Exception", std::string(msg::kTableChanged) + "."));
+    EXPECT_EQ(r.err, Report("Exception", std::string(msg::kTableChanged.ru) + "."));
     ExpectPreviousOutputs();
     EXPECT_FALSE(fs::exists(P("t.dat.memo")));
   }
@@ -236,12 +236,12 @@ TEST_F(Replace, ScriptStepFailureLeavesThePreviousPair) {
   std::vector<Case> cases = {
       {"nodir/t.sql", 99, Dos("? \"nodir/t.sql\" - ") + "Invalid filename\r\n"},
       {"folder", 99, Dos("? \"folder\" - ") + "File access denied\r\n"},
-      {"t.dat", 99, Dos("? \"t.dat\" - " + std::string(msg::kSameAsData)) + "\r\n"},
+      {"t.dat", 99, Dos("? \"t.dat\" - " + std::string(msg::kSameAsData.ru)) + "\r\n"},
       {"/dev/full", 1, ""},
   };
   if (!WindowsBuild()) {
     fs::create_symlink("t.dat", P("link.sql"));
-    cases.push_back({"link.sql", 99, Dos("? \"link.sql\" - " + std::string(msg::kSameAsData)) + "\r\n"});
+    cases.push_back({"link.sql", 99, Dos("? \"link.sql\" - " + std::string(msg::kSameAsData.ru)) + "\r\n"});
   } else {
     cases.pop_back();  // no /dev/full there
   }
@@ -402,7 +402,7 @@ TEST_F(Replace, StandardOutputGetsTheDataAlone) {
   r = RunTool({"s.dbf", "/dev/stdout", "/dev/stdout"}, dir_.path());
   EXPECT_EQ(r.code, 99);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, Dos("? \"/dev/stdout\" - " + std::string(msg::kSameAsData)) + "\r\n");
+  EXPECT_EQ(r.err, Dos("? \"/dev/stdout\" - " + std::string(msg::kSameAsData.ru)) + "\r\n");
   // The null device takes both.
   EXPECT_EQ(RunTool({"s.dbf", "/dev/null", "/dev/null"}, dir_.path()).out, kDone);
 }

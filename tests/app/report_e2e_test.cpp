@@ -78,7 +78,7 @@ TEST(Report, ReportThatIsTheScriptIsRefused) {
       if (strict) args.insert(args.begin(), "--strict");
       RunResult r = RunTool(args, dir.path());
       EXPECT_EQ(r.code, 99);
-      EXPECT_EQ(r.out, Dos(msg::kGuardOpen) + name + msg::kGuardClose + Dos(msg::kSameAsData) + "\r\n");
+      EXPECT_EQ(r.out, Dos(msg::kGuardOpen.ru) + name + msg::kGuardClose.ru + Dos(msg::kSameAsData.ru) + "\r\n");
       EXPECT_EQ(ReadFile(dir.path() / "t.dat"), "previous data");
       EXPECT_EQ(ReadFile(dir.path() / "t.sql"), "previous script");
       for (const auto& entry : fs::directory_iterator(dir.path()))

@@ -87,7 +87,7 @@ TEST_F(TableRun, RefusalsAndFailuresComeBackAsTheOutcome) {
   TableOutcome refused = RunQuietly(job_, &printed);
   ASSERT_TRUE(refused.refusal);
   EXPECT_EQ(refused.refusal->argument, std::optional<std::string>(" "));
-  EXPECT_EQ(refused.refusal->message, msg::kNoDataName);
+  EXPECT_EQ(refused.refusal->message, msg::kNoDataName.ru);
   EXPECT_TRUE(refused.written.empty());
 
   job_.data = "/dev/full";

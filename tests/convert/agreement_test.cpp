@@ -44,7 +44,7 @@ TEST(DataAndScriptAgree, OverRandomTables) {
       if (fields.empty() && layout != Layout::kPacked) {
         // The server declares no table without columns: refused before any output.
         ASSERT_TRUE(std::holds_alternative<Refusal>(read));
-        EXPECT_EQ(std::get<Refusal>(read).message, msg::kNoColumns);
+        EXPECT_EQ(std::get<Refusal>(read).message, msg::kNoColumns.ru);
         continue;
       }
       ASSERT_TRUE(std::holds_alternative<OpenedTable>(read));
@@ -53,21 +53,23 @@ TEST(DataAndScriptAgree, OverRandomTables) {
       std::vector<DeclaredColumn> columns = Declared(script.bytes, layout);
       Walk walk = Place(columns, layout);
       ASSERT_EQ(data.bytes.size(), walk.record_bytes * records);
-      // Every text column starts with its length word: the width of its field.
+      // Every text column starts with its length word: the width of its field,
+      // in the load layout the value's bytes without the blanks after them.
       size_t column = 0;
       for (auto [type, width] : fields) {
         if (layout == Layout::kPacked && type == 'L') continue;
         const bool binary = !IsText(MakeField("", type, static_cast<uint8_t>(width)));
         if (columns[column].text && records > 0 && !binary) {
           const auto* p = reinterpret_cast<const uint8_t*>(data.bytes.data()) + walk.offsets[column];
-          EXPECT_EQ(GetU16(p), width) << "column " << column;
+          const size_t value = layout == Layout::kLoad ? std::min<size_t>(width, 3) : width;
+          EXPECT_EQ(GetU16(p), value) << "column " << column;
           if (width >= 3 && type != 'N') {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 2), 3), "\xC0\xE0z");
           }
         }
         ++column;
       }
-      if (layout == Layout::kLoad) ++column;  // the flag bytes
+      if (layout == Layout::kLoad) column += column + 1;  // the flag bytes, a column each
       EXPECT_EQ(column, columns.size());
     }
   }

@@ -57,22 +57,22 @@ TEST(Conversion, RefusalsCarryTheirLine) {
   TableBuilder wide;  // 257 columns of 2 + 255 bytes: an image over 65,535 bytes
   for (int i = 0; i < 257; ++i) wide.Field("F" + std::to_string(i), 'C', 255);
   const Case cases[] = {
-      {"an empty file", "", Layout::kPacked, msg::kNotDbf},
-      {"version 4", SetByte(valid, kHeaderVersion, 4), Layout::kPacked, msg::kNotSupported},
+      {"an empty file", "", Layout::kPacked, msg::kNotDbf.ru},
+      {"version 4", SetByte(valid, kHeaderVersion, 4), Layout::kPacked, msg::kNotSupported.ru},
       // Tables laid out as version 3 is: the aligned layout and the load read
       // them; the packed layout does not.
       {"version 0x83, aligned", SetByte(valid, kHeaderVersion, 0x83), Layout::kAligned, nullptr},
       {"version 0xF5, aligned", SetByte(valid, kHeaderVersion, 0xF5), Layout::kAligned, nullptr},
-      {"version 0x8B, packed", SetByte(valid, kHeaderVersion, 0x8B), Layout::kPacked, msg::kNotDbf},
-      {"version 0x30, packed", SetByte(valid, kHeaderVersion, 0x30), Layout::kPacked, msg::kNotDbf},
+      {"version 0x8B, packed", SetByte(valid, kHeaderVersion, 0x8B), Layout::kPacked, msg::kNotDbf.ru},
+      {"version 0x30, packed", SetByte(valid, kHeaderVersion, 0x30), Layout::kPacked, msg::kNotDbf.ru},
       {"version 0x83, load", SetByte(valid, kHeaderVersion, 0x83), Layout::kLoad, nullptr},
       {"version 0x30 (Visual FoxPro), aligned", SetByte(valid, kHeaderVersion, 0x30), Layout::kAligned, nullptr},
       {"version 0x32 (Visual FoxPro), load", SetByte(valid, kHeaderVersion, 0x32), Layout::kLoad, nullptr},
-      {"version 0x8C (dBASE 7), load", SetByte(valid, kHeaderVersion, 0x8C), Layout::kLoad, msg::kNotDbf},
-      {"version 4, aligned", SetByte(valid, kHeaderVersion, 4), Layout::kAligned, msg::kNotSupported},
-      {"cut inside the descriptors", Cut(valid, 40), Layout::kPacked, msg::kNotDbf},
-      {"no fields", TableBuilder().Build(), Layout::kAligned, msg::kNoColumns},
-      {"a record image too long", wide.Build(), Layout::kAligned, msg::kRecordTooLong},
+      {"version 0x8C (dBASE 7), load", SetByte(valid, kHeaderVersion, 0x8C), Layout::kLoad, msg::kNotDbf.ru},
+      {"version 4, aligned", SetByte(valid, kHeaderVersion, 4), Layout::kAligned, msg::kNotSupported.ru},
+      {"cut inside the descriptors", Cut(valid, 40), Layout::kPacked, msg::kNotDbf.ru},
+      {"no fields", TableBuilder().Build(), Layout::kAligned, msg::kNoColumns.ru},
+      {"a record image too long", wide.Build(), Layout::kAligned, msg::kRecordTooLong.ru},
       {"a long record, packed", wide.Build(), Layout::kPacked, nullptr},
       {"no fields, packed", TableBuilder().Build(), Layout::kPacked, nullptr},
   };
@@ -101,7 +101,7 @@ TEST(Conversion, RecordImageCountsTheWidestCharacter) {
     std::optional<CodePage> page;
     const char* message;
   };
-  const Case cases[] = {{std::nullopt, nullptr}, {CodePage::k932, nullptr}, {CodePage::kUtf8, msg::kRecordTooLong}};
+  const Case cases[] = {{std::nullopt, nullptr}, {CodePage::k932, nullptr}, {CodePage::kUtf8, msg::kRecordTooLong.ru}};
   for (const Case& c : cases) {
     for (Layout layout : {Layout::kAligned, Layout::kLoad}) {
       SCOPED_TRACE(testing::Message() << (c.page ? InfoOf(*c.page).name : "866") << ", layout " << static_cast<int>(layout));
@@ -118,14 +118,19 @@ TEST(Conversion, RecordImageCountsTheWidestCharacter) {
 }
 
 // The data file written by several workers, chunk by chunk at the chunks'
-// places, is the one a single thread writes, for every shape of table.
+// places, is the one a single thread writes, for every shape of table; the
+// load layout, which leaves deleted records out, places each chunk after the
+// rows of the chunks before it.
 TEST(Conversion, SameDataFileWithAnyNumberOfThreads) {
-  auto numbered = [](int records, uint8_t width) {
+  auto numbered = [](int records, uint8_t width, int deleted_every = 0, int deleted_from = 0, int deleted_to = 0) {
     TableBuilder b;
     b.Field("ID", 'C', width).Field("N", 'N', 8, 2).Field("I", 'I', 4);
-    for (int i = 0; i < records; ++i)
-      b.RawRecord(RecordBytes({{"ID", 'C', width}, {"N", 'N', 8, 2}}, {std::to_string(i), "-" + std::to_string(i % 900) + ".5"}) +
+    for (int i = 0; i < records; ++i) {
+      const bool deleted = (deleted_every > 0 && i % deleted_every == 3) || (i >= deleted_from && i < deleted_to);
+      b.RawRecord(RecordBytes({{"ID", 'C', width}, {"N", 'N', 8, 2}},
+                              {std::to_string(i), "-" + std::to_string(i % 900) + ".5"}, deleted ? '*' : ' ') +
                   U32(static_cast<uint32_t>(i)));
+    }
     return b;
   };
   struct Case {
@@ -146,6 +151,9 @@ TEST(Conversion, SameDataFileWithAnyNumberOfThreads) {
       {"a record count above the records", numbered(5500, 40).RecordCount(9000).Build()},
       {"a record count below the records", numbered(5500, 40).RecordCount(4321).Build()},
       {"a table cut inside a record", Cut(numbered(6000, 40).Build(), 200000)},
+      {"deleted records here and there", numbered(7777, 40, 7).Build()},
+      {"a chunk and more deleted whole", numbered(6000, 40, 0, 1500, 3100).Build()},
+      {"every record deleted", numbered(5000, 40, 0, 0, 5000).Build()},
       {"records longer than a chunk of fixed bytes holds", wide.Build()},
   };
   for (const Case& c : cases) {
@@ -159,7 +167,7 @@ TEST(Conversion, SameDataFileWithAnyNumberOfThreads) {
         if (threads == 1) single = data.bytes;
         else EXPECT_TRUE(data.bytes == single) << threads << " threads, layout " << static_cast<int>(layout);
       }
-      EXPECT_FALSE(single.empty());
+      EXPECT_TRUE(!single.empty() || std::string(c.name) == "every record deleted");
     }
   }
 }
@@ -210,6 +218,33 @@ TEST(Conversion, FailedChunkLeavesTheRecordsBeforeIt) {
       MemoryOutput whole;
       Opened(again).WriteData(whole);
       EXPECT_TRUE(data.bytes == whole.bytes.substr(0, static_cast<size_t>(kept * record_bytes)))
+          << data.bytes.size() << " bytes kept";
+    }
+  }
+}
+
+// The same in the load layout, which leaves the deleted records out: the
+// data file keeps exactly the rows of the chunks before the one that failed,
+// whichever worker wrote them.
+TEST(Conversion, FailedChunkOfALoadLeavesTheRowsBeforeIt) {
+  TableBuilder b;
+  b.Field("ID", 'C', 99);
+  for (int i = 0; i < 10000; ++i) b.Record({std::to_string(i)}, i % 10 == 3 ? '*' : ' ');  // 900 rows a chunk
+  const std::string table = b.Build();
+  MemoryInput all(table);
+  MemoryOutput whole;
+  Opened(all, Layout::kLoad).WriteData(whole);
+  const uint64_t row_bytes = whole.bytes.size() / 9000;
+  ASSERT_EQ(whole.bytes.size(), row_bytes * 9000);
+  for (unsigned threads : {2u, 7u}) {
+    for (uint64_t fail_in_row : {4500u, 900u, 8999u, 0u}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, failing at row " << fail_in_row);
+      MemoryInput in(table);
+      MemoryOutput data(true);
+      data.fail_at = fail_in_row * row_bytes + 1;
+      EXPECT_THROW(Opened(in, Layout::kLoad).WriteData(data, threads), InOutError);
+      const uint64_t kept = fail_in_row / 900 * 900;
+      EXPECT_TRUE(data.bytes == whole.bytes.substr(0, static_cast<size_t>(kept * row_bytes)))
           << data.bytes.size() << " bytes kept";
     }
   }

@@ -295,34 +295,177 @@ TEST(CodePages, VarTextLengthIsNoText) {
   }
 }
 
+// The steps compiled for a table write what the fields' own readers write,
+// value for value: records of numbers in every shape (plain, signed, with
+// too many or too few decimals, out of range, exponents, blanks, stray
+// characters) and text, some records deleted, encoded whole (the compiled
+// steps) and through a buffer smaller than a record (field by field), in
+// every layout, with fields in shuffled order and widths.
+TEST(EncodeRecords, CompiledStepsWriteWhatTheFieldReadersWrite) {
+  std::mt19937 rng(29);
+  const char* pieces[] = {" ", "-", "+", ".", "0", "1", "5", "9", "e", "E", "x", "\0", "12", "99999", "-7.25"};
+  for (int table = 0; table < 60; ++table) {
+    FieldList fields;
+    const int count = 2 + static_cast<int>(rng() % 8);
+    for (int i = 0; i < count; ++i) {
+      const uint8_t width = static_cast<uint8_t>(1 + rng() % 20);
+      const uint8_t decimals = static_cast<uint8_t>(rng() % 3 == 0 ? 0 : rng() % (width + 2));
+      if (rng() % 3 == 0) fields.push_back(MakeField("C" + std::to_string(i), 'C', width));
+      else fields.push_back(MakeField("N" + std::to_string(i), 'N', width, decimals));
+    }
+    size_t length = 1;
+    for (const DbfField& f : fields) length += f.Width();
+    std::string records;
+    const size_t n = 40;
+    for (size_t r = 0; r < n; ++r) {
+      records += rng() % 9 == 0 ? '*' : ' ';
+      for (const DbfField& f : fields) {
+        std::string v;
+        if (rng() % 4 == 0) {  // a plain number, right-aligned
+          const int d = f.Decimals();
+          v = std::to_string(static_cast<long long>(rng() % 2000000) - 1000000);
+          if (d > 0 && rng() % 2) v += "." + std::string(static_cast<size_t>(rng() % (d + 2)), static_cast<char>('0' + rng() % 10));
+        } else {
+          while (v.size() < f.Width() && rng() % 6 != 0) v += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+        }
+        if (v.size() > f.Width()) v.resize(f.Width());
+        records += std::string(f.Width() - v.size(), ' ') + v;
+      }
+    }
+    for (Layout layout : {Layout::kPacked, Layout::kAligned, Layout::kLoad}) {
+      SCOPED_TRACE(testing::Message() << "table " << table << " layout " << static_cast<int>(layout));
+      const RecordPlan plan(TableSchema(fields, layout), static_cast<uint16_t>(length));
+      std::string whole_in = records, split_in = records;
+      MemoryOutput whole, split;
+      CarryLog whole_log, split_log;
+      {
+        OutBuffer buffer(whole, 1 << 16);
+        EncodeRecords(reinterpret_cast<uint8_t*>(&whole_in[0]), n, plan, buffer, 1, &whole_log);
+        buffer.Flush();
+      }
+      {
+        OutBuffer buffer(split, plan.MaxFieldBytes());
+        ASSERT_LT(buffer.Capacity(), plan.RecordBytes());
+        EncodeRecords(reinterpret_cast<uint8_t*>(&split_in[0]), n, plan, buffer, 1, &split_log);
+        buffer.Flush();
+      }
+      EXPECT_EQ(Hex(whole.bytes), Hex(split.bytes));
+      EXPECT_EQ(whole_log.Counts(), split_log.Counts());
+      EXPECT_EQ(whole_log.EmptyFlags(), split_log.EmptyFlags());
+    }
+  }
+}
+
 // ---- the load layout --------------------------------------------------------------
 
 // One record of every kind the load layout has: each value in the server's
-// type at its alignment, and the flag bytes last (deletion first, then one a
-// column: 1 for an empty or invalid value).
+// type at its alignment, text's length without its trailing blanks, and the
+// flag bytes last (deletion first, then one a column: 1 for an empty or
+// invalid value).
 TEST(LoadLayout, RecordWithFlags) {
   FieldList fields = {MakeField("C", 'C', 3),  MakeField("N", 'N', 5, 1), MakeField("W", 'N', 20),
                       MakeField("D", 'D', 8),  MakeField("L", 'L', 1),    MakeField("T", 'T', 8),
                       MakeField("B", 'B', 8)};
   const std::string nan = U64(0x7FF8000000000000ull);
-  auto record = [&](char flag, const std::string& n, const std::string& w, const std::string& d, char l,
+  auto record = [&](const std::string& c, const std::string& n, const std::string& w, const std::string& d, char l,
                     const std::string& t, const std::string& b) {
-    return std::string(1, flag) + "abc" + n + w + d + std::string(1, l) + t + b;
+    return " " + c + n + w + d + std::string(1, l) + t + b;
   };
-  // Null flags 4; C at 4 (5 bytes), N at 12, W at 16, D at 24, L at 28,
-  // T at 32, B at 40, flags (8 bytes) at 48.
-  const std::string full = Convert(fields, record(' ', " 12.5", std::string(18, ' ') + "-2", "20000101", 'y',
+  // Null flags 4 (16 columns: 7 and 8 flag bytes); C at 4 (5 bytes), N at
+  // 12, W at 16, D at 24, L at 28 (one byte), T at 32, B at 40, flags (8
+  // bytes) at 48.
+  const std::string full = Convert(fields, record("abc", " 12.5", std::string(18, ' ') + "-2", "20000101", 'y',
                                                   U32(2451545) + U32(1000), F64(1.5)),
                                    Layout::kLoad);
   EXPECT_EQ(Hex(full), Hex(U16(3) + "abc" + std::string(3, '\0') + U32(125) + U64(0xC000000000000000ull) +
-                           U32(51544) + U16(1) + std::string(2, '\0') + U32(51544) + U32(10000) + F64(1.5) +
+                           U32(51544) + "\x01" + std::string(3, '\0') + U32(51544) + U32(10000) + F64(1.5) +
                            std::string(8, '\0')));
-  const std::string empty = Convert(fields, record('*', "  abc", std::string(20, ' '), "20230230", '?',
+  const std::string empty = Convert(fields, record("a  ", "  abc", std::string(20, ' '), "20230230", '?',
                                                    std::string(8, '\0'), nan),
                                     Layout::kLoad);
-  EXPECT_EQ(Hex(empty), Hex(U16(3) + "abc" + std::string(3, '\0') + U32(0) + U64(0) + U32(0) + U16(0) +
-                            std::string(2, '\0') + U64(0) + U64(0) + "\x01" + std::string(1, '\0') +
-                            std::string(6, '\x01')));
+  EXPECT_EQ(Hex(empty), Hex(U16(1) + "a  " + std::string(3, '\0') + U32(0) + U64(0) + U32(0) +
+                            std::string(4, '\0') + U64(0) + U64(0) + std::string(2, '\0') + std::string(6, '\x01')));
+  // Text of blanks only is the empty string: a length of 0.
+  EXPECT_EQ(Hex(Convert({MakeField("C", 'C', 11)}, std::string(12, ' '), Layout::kLoad).substr(0, 2)), Hex(U16(0)));
+}
+
+// The load layout's length word of text: the bytes up to the last one that
+// is no blank, whatever the width and wherever the text ends (a zero byte or
+// a byte above 0x7F is text too).
+TEST(LoadLayout, TextLengthLeavesOnlyTrailingBlanksOut) {
+  for (uint8_t width : {1, 2, 7, 8, 9, 15, 16, 17, 24, 30, 40, 254}) {
+    for (size_t used = 0; used <= width; ++used) {
+      for (char last : {'x', '\0', '\xA0'}) {
+        SCOPED_TRACE(testing::Message() << "width " << int{width} << ", " << used << " bytes of text");
+        std::string text = std::string(used, ' ');
+        if (used > 0) text[used - 1] = last;
+        if (used > 2) text[0] = 'a';
+        const std::string out = Convert({MakeField("C", 'C', width)}, " " + text + std::string(width - used, ' '),
+                                        Layout::kLoad);
+        EXPECT_EQ(Hex(out.substr(0, 2)), Hex(U16(static_cast<uint16_t>(used))));
+      }
+    }
+  }
+}
+
+// The load leaves the records marked deleted out of its data file: the
+// records written are counted, the values not read of every record go to the
+// log, and the log keeps the flag bytes set in the records written only.
+TEST(LoadLayout, LeavesDeletedRecordsOut) {
+  const FieldList fields = {MakeField("N", 'N', 3), MakeField("D", 'D', 8), MakeField("C", 'C', 2)};
+  const RecordPlan plan(TableSchema(fields, Layout::kLoad), 14);
+  struct Case {
+    const char* name;
+    std::vector<std::string> records;
+    size_t written;
+    std::vector<bool> empty_flags;  // bytes 0 to 4 (4: the flag column's own)
+  };
+  auto rec = [](char flag, const char* n, const char* d, const char* c) { return flag + std::string(n) + d + c; };
+  const Case cases[] = {
+      {"none deleted", {rec(' ', " 12", "20000101", "ab"), rec(' ', "   ", "20000101", "ab")}, 2,
+       {false, true, false, false, false}},
+      {"the blank one deleted", {rec(' ', " 12", "20000101", "ab"), rec('*', "  x", "20000101", "ab")}, 1,
+       {false, false, false, false, false}},
+      {"all deleted", {rec('*', " 12", "20000101", "ab"), rec('*', "   ", "19991399", "  ")}, 0,
+       {false, false, false, false, false}},
+      {"one between", {rec(' ', "   ", "20000101", "ab"), rec('*', "  7", "xxxxxxxx", "ab"),
+                       rec(' ', "  5", "        ", "  ")}, 2, {false, true, true, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string records;
+    for (const std::string& r : c.records) records += r;
+    MemoryOutput out;
+    CarryLog log;
+    size_t written = 0;
+    {
+      OutBuffer buffer(out, 4096);
+      written = EncodeRecords(reinterpret_cast<uint8_t*>(&records[0]), c.records.size(), plan, buffer, 1, &log);
+      buffer.Flush();
+    }
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(out.bytes.size(), c.written * plan.RecordBytes());
+    EXPECT_EQ(log.EmptyFlags(), c.empty_flags);
+    // Each row written is its record's encoding, in order.
+    size_t row = 0;
+    for (const std::string& r : c.records) {
+      if (r[0] == '*') continue;
+      std::string one = r;
+      MemoryOutput alone;
+      {
+        OutBuffer buffer(alone, 4096);
+        EncodeRecords(reinterpret_cast<uint8_t*>(&one[0]), 1, plan, buffer);
+        buffer.Flush();
+      }
+      EXPECT_EQ(Hex(out.bytes.substr(row++ * plan.RecordBytes(), plan.RecordBytes())), Hex(alone.bytes));
+    }
+  }
+  // The values of a deleted record that cannot be read still go to the log.
+  std::string deleted = rec('*', "  x", "20001399", "ab");
+  CarryLog log;
+  std::vector<uint8_t> room(plan.RecordBytes());
+  EXPECT_EQ(EncodeRecords(reinterpret_cast<uint8_t*>(&deleted[0]), 1, plan, room.data(), 1, &log), 0u);
+  EXPECT_EQ(log.Counts().size(), 2u);
 }
 
 }  // namespace

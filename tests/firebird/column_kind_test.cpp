@@ -56,11 +56,11 @@ TEST(KindTraits, TypesInBothTables) {
        "VARCHAR(3) CHARACTER SET OCTETS"},
       {{ColumnKind::kInt32}, MakeField("N", 'N', 8, 2), "Numeric(8,2)", "Numeric(8,2)", "NUMERIC(8,2)"},
       {{ColumnKind::kCurrency}, MakeField("Y", 'Y', 8, 4), "NUMERIC(18,4)", "NUMERIC(18,4)", "NUMERIC(18,4)"},
-      {{ColumnKind::kBoolean}, MakeField("L", 'L', 1), "SMALLINT", "SMALLINT", "BOOLEAN"},
+      {{ColumnKind::kBoolean}, MakeField("L", 'L', 1), "BOOLEAN", "BOOLEAN", "BOOLEAN"},
       {{ColumnKind::kMemoLength}, MakeField("M", 'M', 10), "INTEGER", "INTEGER", "BLOB SUB_TYPE TEXT CHARACTER SET UTF8"},
       {{ColumnKind::kMemoLength, 0, true}, MakeField("G", 'G', 10), "INTEGER", "INTEGER", "BLOB SUB_TYPE BINARY"},
       {{ColumnKind::kTimestampBinary}, MakeField("T", 'T', 8), "TIMESTAMP", "TIMESTAMP", "TIMESTAMP"},
-      {{ColumnKind::kFlags, 7}, DbfField{}, "CHAR(7) CHARACTER SET OCTETS", "CHAR(7) CHARACTER SET OCTETS", ""},
+      {{ColumnKind::kFlags, 7}, DbfField{}, "BOOLEAN", "BOOLEAN", ""},  // each of its bytes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.external);

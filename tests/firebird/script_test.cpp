@@ -180,6 +180,8 @@ TEST(ColumnNames, WhatTheServerReads) {
 // marked pending with its definition's signature, the rows with the claim of
 // the table and the check of their number, the drop of every staging table of
 // the name. Firebird judges it in the server tests; this pins its text.
+// Without word of which flag bytes are set, every column that can be empty
+// is tested.
 TEST(LoadScript, EveryStepOfTheLoad) {
   FieldList fields = {MakeField("NAME", 'C', 5), MakeField("AGE", 'N', 3), MakeField("OK", 'L', 1),
                       MakeField("I", 'I', 4)};
@@ -215,9 +217,13 @@ TEST(LoadScript, EveryStepOfTheLoad) {
             "External File '/data/it''s.dat' (\r\n"
             "  \"NAME\"         VarChar(5) CHARACTER SET WIN1251,\r\n"
             "  \"AGE\"          Numeric(3,0),\r\n"
-            "  \"OK\"           SMALLINT,\r\n"
+            "  \"OK\"           BOOLEAN,\r\n"
             "  \"I\"            INTEGER,\r\n"
-            "  \"DBFEXT$EMPTY\" CHAR(5) CHARACTER SET OCTETS\r\n"
+            "  \"DBFEXT$EMPTY0\" BOOLEAN,\r\n"
+            "  \"DBFEXT$EMPTY1\" BOOLEAN,\r\n"
+            "  \"DBFEXT$EMPTY2\" BOOLEAN,\r\n"
+            "  \"DBFEXT$EMPTY3\" BOOLEAN,\r\n"
+            "  \"DBFEXT$EMPTY4\" BOOLEAN\r\n"
             ");\r\n"
             "COMMENT ON TABLE \"SECOND_EXT\" IS 'dbfext: staging table';\r\n"
             "COMMIT;\r\n"
@@ -254,12 +260,11 @@ TEST(LoadScript, EveryStepOfTheLoad) {
             "    stop = CAST('dbfext: table SECOND holds rows already, nothing changed' AS DATE);\r\n"
             "  INSERT INTO \"SECOND\" (\"NAME\", \"AGE\", \"OK\", \"I\")\r\n"
             "  SELECT\r\n"
-            "    TRIM(TRAILING FROM \"NAME\"),\r\n"
-            "    CASE WHEN SUBSTRING(\"DBFEXT$EMPTY\" FROM 3 FOR 1) = X'01' THEN NULL ELSE \"AGE\" END,\r\n"
-            "    CASE WHEN SUBSTRING(\"DBFEXT$EMPTY\" FROM 4 FOR 1) = X'01' THEN NULL WHEN \"OK\" = 1 THEN TRUE ELSE FALSE END,\r\n"
+            "    \"NAME\",\r\n"
+            "    CASE WHEN \"DBFEXT$EMPTY2\" THEN NULL ELSE \"AGE\" END,\r\n"
+            "    CASE WHEN \"DBFEXT$EMPTY3\" THEN NULL ELSE \"OK\" END,\r\n"
             "    \"I\"\r\n"
-            "  FROM \"SECOND_EXT\"\r\n"
-            "  WHERE SUBSTRING(\"DBFEXT$EMPTY\" FROM 1 FOR 1) = X'00';\r\n"
+            "  FROM \"SECOND_EXT\";\r\n"
             "  n = ROW_COUNT;\r\n"
             "  IF (n <> 42) THEN\r\n"
             "    stop = CAST('dbfext: SECOND: server read ' || n || ' of 42 records, nothing loaded' AS DATE);\r\n"
@@ -277,6 +282,36 @@ TEST(LoadScript, EveryStepOfTheLoad) {
             "END^\r\n"
             "SET TERM ; ^\r\n"
             "COMMIT;\r\n");
+}
+
+// A column whose flag byte is set in no row takes its staged value as it
+// stands; one whose byte is set in some row is NULL where it is.
+TEST(LoadScript, TestsOnlyTheFlagsSetInSomeRow) {
+  const FieldList fields = {MakeField("NAME", 'C', 5), MakeField("AGE", 'N', 3), MakeField("OK", 'L', 1),
+                            MakeField("BORN", 'D', 8)};
+  struct Case {
+    std::vector<bool> empty_flags;
+    const char* values;
+  };
+  const Case cases[] = {
+      {{false, false, false, false, false}, "    \"NAME\",\r\n    \"AGE\",\r\n    \"OK\",\r\n    \"BORN\"\r\n"},
+      {{false, true, false, false, false}, "    \"NAME\",\r\n    \"AGE\",\r\n    \"OK\",\r\n    \"BORN\"\r\n"},
+      {{false, false, false, true, false},
+       "    \"NAME\",\r\n    \"AGE\",\r\n    CASE WHEN \"DBFEXT$EMPTY3\" THEN NULL ELSE \"OK\" END,\r\n    \"BORN\"\r\n"},
+      {{false, false, true},  // the bytes past the list's end count as set
+       "    \"NAME\",\r\n    CASE WHEN \"DBFEXT$EMPTY2\" THEN NULL ELSE \"AGE\" END,\r\n"
+       "    CASE WHEN \"DBFEXT$EMPTY3\" THEN NULL ELSE \"OK\" END,\r\n"
+       "    CASE WHEN \"DBFEXT$EMPTY4\" THEN NULL ELSE \"BORN\" END\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string script = LoadScript(TableSchema(fields, Layout::kLoad), "/d.dat", "T", 3, "", c.empty_flags);
+    const std::string select = "  SELECT\r\n";
+    const size_t at = script.find(select);
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = script.find("  FROM \"T_EXT\";", at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(script.substr(at + select.size(), end - at - select.size()), c.values);
+  }
 }
 
 // The pending mark of a table carries its definition's signature: the same

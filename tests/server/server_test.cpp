@@ -154,7 +154,7 @@ TEST_F(FirebirdServer, LoadsThroughTheServer) {
   RunResult r = RunTool({"--load", "PEOPLE", "PEOPLE.dbf", data, "PEOPLE.sql"}, dir_.path());
   umask(old);
   ASSERT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_EQ(r.err.rfind(Dos(msg::kDataNotReadable) + "\r\n", 0), 0u) << r.err;  // the report follows
+  EXPECT_EQ(r.err.rfind(Dos(msg::kDataNotReadable.ru) + "\r\n", 0), 0u) << r.err;  // the report follows
   auto isql = [&](const std::string& script) {
     const fs::path output = dir_.path() / "server.out";
     const std::string command = "FIREBIRD='" + root_.string() + "' '" + isql_ + "' -q -b -ch DOS866 -i '" +

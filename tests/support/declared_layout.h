@@ -30,7 +30,7 @@ inline std::vector<DeclaredColumn> Declared(const std::string& script, Layout la
   const size_t create = script.find("Create table");
   const std::string body = create == std::string::npos ? "" : script.substr(create);
   const std::string external = body.substr(0, body.find(");"));
-  std::regex decl(R"(  "[^"]*" +(VarChar\((\d+)\)( CHARACTER SET (\w+))?|Numeric\((\d+),(\d+)\)|INTEGER|BIGINT|NUMERIC\(18,4\)|DOUBLE PRECISION|DATE|SMALLINT|TIMESTAMP|CHAR\((\d+)\) CHARACTER SET OCTETS))");
+  std::regex decl(R"(  "[^"]*" +(VarChar\((\d+)\)( CHARACTER SET (\w+))?|Numeric\((\d+),(\d+)\)|INTEGER|BIGINT|NUMERIC\(18,4\)|DOUBLE PRECISION|DATE|SMALLINT|BOOLEAN|TIMESTAMP|CHAR\((\d+)\) CHARACTER SET OCTETS))");
   for (auto it = std::sregex_iterator(external.begin(), external.end(), decl); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     if (m[2].matched) {
@@ -46,6 +46,8 @@ inline std::vector<DeclaredColumn> Declared(const std::string& script, Layout la
       columns.push_back({false, 4, 4});
     } else if (m[1] == "SMALLINT") {
       columns.push_back({false, 2, 2});
+    } else if (m[1] == "BOOLEAN") {
+      columns.push_back({false, 1, 1});
     } else if (m[1] == "TIMESTAMP") {
       columns.push_back({false, 8, 8});
     } else {

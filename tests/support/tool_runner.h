@@ -26,7 +26,13 @@ struct RunResult {
 struct RunOptions {
   long long limit_as = 0;         // > 0: caps the address space (bytes)
   long long limit_file_size = 0;  // > 0: caps the size of a file the run writes (bytes)
-  std::vector<std::pair<std::string, std::string>> env;  // set for the run
+  // Set for the run, after LC_ALL=C (ru_RU.UTF-8 under Wine, whose Windows
+  // then has the OEM code page 866 of a Russian console): the locale whose
+  // lines the tests pin byte for byte (Russian, code page 866, CR LF),
+  // whatever the tests' own.
+  std::vector<std::pair<std::string, std::string>> env;
+  // Standard output is a pipe whose reader has gone (a closed pipe).
+  bool stdout_reader_gone = false;
   // Once the run writes an output (a file whose name starts with
   // `signal_when_file` appears in its folder, or it holds an unnamed one
   // there): `when_writing` is called, then `signal` sent.
@@ -126,11 +132,18 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::filesy
     if (chdir(dir.c_str()) != 0) _exit(126);
     int in = open("/dev/null", O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int gone[2];
+    if (options.stdout_reader_gone && pipe(gone) == 0) {
+      close(gone[0]);
+      close(out);
+      out = gone[1];
+    }
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    setenv("LC_ALL", runner.empty() ? "C" : "ru_RU.UTF-8", 1);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     if (options.limit_file_size > 0) {
       struct rlimit limit;

@@ -68,6 +68,104 @@ TEST(BetterCodePage, TheSwapsUsersMeet) {
   }
 }
 
+const char kThai[] =
+    "ประเทศไทย กรุงเทพมหานคร ถนนสุขุมวิท 21 บริษัท จำกัด สาขาเชียงใหม่ โรงเรียนภาษาไทย "
+    "ตำบลในเมือง อำเภอเมือง จังหวัดขอนแก่น";
+const char kPolish[] = "Zażółć gęślą jaźń; Łódź, ulica Świętokrzyska 5, Gdańsk, Wrocław, Kraków, Częstochowa";
+const char kGreek[] = "Αθήνα, οδός Ερμού 12; Θεσσαλονίκη, πλατεία Αριστοτέλους; Ελληνική Δημοκρατία, Πειραιάς";
+
+// The second round of candidates: every single-byte page the tool reads, for
+// text that none of the pages users meet most reads well; and silence where
+// a page of the first round is right (Cyrillic reads as cleanly in Greek
+// 737, and anything in Thai, which has no capitals).
+TEST(BetterCodePage, EverySingleBytePageIsACandidate) {
+  struct Case {
+    const char* name;
+    std::string sample;
+    CodePage in_use;
+    std::optional<CodePage> better;
+  };
+  const Case cases[] = {
+      {"Thai 874 read as 866", In(Times(kThai, 2), "CP874"), CodePage::k866, CodePage::k874},
+      {"Thai 874 read as 1251", In(Times(kThai, 2), "CP874"), CodePage::k1251, CodePage::k874},
+      {"Greek 1253 read as 866", In(Times(kGreek, 3), "CP1253"), CodePage::k866, CodePage::k1253},
+      {"Polish 1250 read as 1252", In(Times(kPolish, 4), "CP1250"), CodePage::k1252, CodePage::k1250},
+      {"Polish 852 read as 866", In(Times(kPolish, 4), "CP852"), CodePage::k866, CodePage::k852},
+      {"Thai 874 read as 874", In(Times(kThai, 2), "CP874"), CodePage::k874, std::nullopt},
+      {"Greek 1253 read as 1253", In(Times(kGreek, 3), "CP1253"), CodePage::k1253, std::nullopt},
+      {"Polish 1250 read as 1250", In(Times(kPolish, 4), "CP1250"), CodePage::k1250, std::nullopt},
+      {"866 read as 1251 is not Greek", In(Times(kRussian, 3), "CP866"), CodePage::k1251, CodePage::k866},
+      {"1251 read as 866 is not Thai", In(Times(kUkrainian, 3), "CP1251"), CodePage::k866, CodePage::k1251},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CodePageGuess guess = GuessCodePage(c.sample, c.in_use);
+    EXPECT_EQ(guess.better, c.better) << "in use " << BadShare(c.sample, c.in_use);
+    EXPECT_FALSE(guess.reads_badly);
+  }
+}
+
+// UTF-8 at any length: a few well-formed multi-byte sequences of letters and
+// no malformed one (a two-record table of names); not for fewer sequences,
+// one malformed byte, or code page 866 text whose bytes happen to make
+// well-formed sequences of characters no text holds.
+TEST(BetterCodePage, Utf8InAShortSample) {
+  struct Case {
+    const char* name;
+    std::string sample;
+    CodePage in_use;
+    std::optional<CodePage> better;
+  };
+  const Case cases[] = {
+      {"two names read as 866", "Иван Петров       Анна  ", CodePage::k866, CodePage::kUtf8},
+      {"two names read as 1251", "Иван Петров Анна", CodePage::k1251, CodePage::kUtf8},
+      {"three letters", "Ёж и", CodePage::k437, CodePage::kUtf8},
+      {"Thai in UTF-8", "ไทย", CodePage::k874, CodePage::kUtf8},
+      {"two letters", "Ёж", CodePage::k866, std::nullopt},
+      {"one malformed byte", "Иван Петров \xD0", CodePage::k866, std::nullopt},
+      {"a lone continuation byte", "Иван \x80 Петров", CodePage::k866, std::nullopt},
+      {"866 bytes that are well-formed UTF-8", In("рай рай рай рай", "CP866"), CodePage::k866, std::nullopt},
+      {"signs only", "— — — «»", CodePage::k866, std::nullopt},
+      {"UTF-8 read as UTF-8", "Иван Петров", CodePage::kUtf8, std::nullopt},
+      {"ASCII", "Ivan Petrov", CodePage::k866, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BetterCodePage(c.sample, c.in_use), c.better);
+  }
+}
+
+// Text that reads badly in the page in use and better in none: random bytes,
+// and text in a code page the tool does not read (Mazovia, Polish DOS text
+// by some other writers, read as 866 here). Text that reads well, or that
+// another page reads much better, is not said to read badly.
+TEST(BetterCodePage, TextThatReadsBadlyEverywhere) {
+  std::mt19937 rng(11);
+  std::string noise(4000, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  EXPECT_TRUE(GuessCodePage(noise, CodePage::k866).reads_badly);
+  EXPECT_TRUE(GuessCodePage(noise, CodePage::k1251).reads_badly);
+  // Polish in Mazovia: 437 with the Polish letters in place of some others.
+  const std::pair<const char*, char> mazovia[] = {
+      {"ą", '\x86'}, {"ć", '\x8D'}, {"ę", '\x91'}, {"ł", '\x92'}, {"ń", '\xA4'}, {"ó", '\xA2'},
+      {"ś", '\x9E'}, {"ź", '\xA6'}, {"ż", '\xA7'}, {"Ł", '\x9C'}, {"Ś", '\x98'}, {"Ż", '\xA1'}};
+  std::string polish = Times(kPolish, 4);
+  for (const auto& [letter, byte] : mazovia) {
+    for (size_t at = polish.find(letter); at != std::string::npos; at = polish.find(letter, at + 1))
+      polish.replace(at, std::string(letter).size(), 1, byte);
+  }
+  const CodePageGuess guess = GuessCodePage(polish, CodePage::k866);
+  EXPECT_EQ(guess.better, std::nullopt);
+  EXPECT_TRUE(guess.reads_badly);
+  const std::string russian = Times(kRussian, 3);
+  for (const auto& [sample, page] : {std::pair{In(russian, "CP866"), CodePage::k866},
+                                     std::pair{In(russian, "CP1251"), CodePage::k1251},
+                                     std::pair{In(Times(kThai, 2), "CP874"), CodePage::k874},
+                                     std::pair{In(russian, "CP1251"), CodePage::k866}}) {
+    EXPECT_FALSE(GuessCodePage(sample, page).reads_badly) << InfoOf(page).name;
+  }
+}
+
 // Random bytes read well in no code page: no line, whatever is in use.
 TEST(BetterCodePage, NoiseNamesNone) {
   std::mt19937 rng(7);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "iconv_text.h"
+#include "text/codepage_assigned.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -84,6 +86,28 @@ TEST(Cp866FromUtf8, ConvertsTheTextsOfTheTool) {
             "! \x8F\xE0\xAE\xE6\xA5\xE1\xE1 \xA7\xA0\xA2\xA5\xE0\xE8\xA5\xAD.");
   EXPECT_EQ(Cp866FromUtf8("АЯапряЁё"), "\x80\x9F\xA0\xAF\xE0\xEF\xF0\xF1");
   EXPECT_EQ(Cp866FromUtf8("a—b"), "a?b");
+}
+
+// The tool's texts in a console's code page: every character a single-byte
+// page has becomes its byte, one it lacks '?'; UTF-8 stays as it is, and a
+// multi-byte page gets ASCII and '?'.
+TEST(CodePageFromUtf8, EveryCharacterOfEveryPage) {
+  for (const CodePageInfo* i = CodePagesBegin(); i != CodePagesEnd(); ++i) {
+    SCOPED_TRACE(i->name);
+    if (i->upper == nullptr) continue;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      const uint16_t cp = i->upper[b - 0x80];
+      if (cp == 0xFFFF) continue;
+      std::string utf8;
+      Utf8Append(cp, &utf8);
+      EXPECT_EQ(CodePageFromUtf8(i->page, "a" + utf8 + "z"), std::string("a") + static_cast<char>(b) + "z") << b;
+    }
+  }
+  EXPECT_EQ(CodePageFromUtf8(CodePage::k437, "! Процесс"), "! ???????");
+  EXPECT_EQ(CodePageFromUtf8(CodePage::k1251, "! Процесс"), "! \xCF\xF0\xEE\xF6\xE5\xF1\xF1");
+  EXPECT_EQ(CodePageFromUtf8(CodePage::kUtf8, "Ё\xFF"), "Ё\xFF");
+  EXPECT_EQ(CodePageFromUtf8(CodePage::k932, "a Ё"), "a ?");
+  EXPECT_EQ(CodePageFromUtf8(CodePage::k866, "АЯ—"), "\x80\x9F?");
 }
 
 // Code page 866's characters, its UTF-8 sizes and the strict conversions,
@@ -208,6 +232,86 @@ TEST(RepairText, BrokenSequencesOnly) {
     EXPECT_EQ(RepairText(c.page, reinterpret_cast<uint8_t*>(&text[0]), text.size()), differ);
     EXPECT_EQ(text, c.out);
   }
+}
+
+// Well-formed codes of the double-byte pages that Firebird's character set
+// for the page has no character for: both bytes '?', counted 2, whatever the
+// trail byte reads as alone ('@' of 0x85 0x40); the codes around them stay.
+// Single bytes 0x80-0xFF stay where the set has a character for the byte
+// alone (932's half-width katakana, 936's euro sign and 0xFF), '?' elsewhere.
+TEST(RepairText, CodesWithoutACharacter) {
+  struct Case {
+    CodePage page;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      // 932 (CP943C): rows 0x85, 0x86 and 0xEB are empty; 0xFC ends at 0xFC4B.
+      {CodePage::k932, "\x85\x40", "??"},
+      {CodePage::k932, "\xEB\x40", "??"},
+      {CodePage::k932, "\xFC\xFC", "??"},
+      {CodePage::k932, "\xFC\x4B\xFC\x4C", "\xFC\x4B??"},
+      {CodePage::k932, "\x81\x40\x88\x9F\xEA\xA4\xEA\xA5", "\x81\x40\x88\x9F\xEA\xA4??"},  // 亜, 熙, then none
+      {CodePage::k932, "\x84\xBE\x84\xBF", "\x84\xBE??"},                   // the end of row 0x84
+      {CodePage::k932, "\xED\x40\xF0\x40\xF9\xFC", "\xED\x40\xF0\x40\xF9\xFC"},  // NEC's selection, user area
+      {CodePage::k932, "\x85\x93\x8C\x8B", "??\x8C\x8B"},                   // the trail byte is no lead byte
+      {CodePage::k932, "ab\x85\x40", "ab??"},
+      {CodePage::k932, "\xA1\xDF\x80\xA0\xFD\xFE\xFF", "\xA1\xDF?????"},  // katakana, then none
+      // 936 (GBK): every code of the shape has a character; 0x80 and 0xFF alone too.
+      {CodePage::k936, "\x81\x40\xA2\xA0\xFE\xFE\xA1\x40", "\x81\x40\xA2\xA0\xFE\xFE\xA1\x40"},
+      {CodePage::k936, "\x80\xFF\x80", "\x80\xFF\x80"},
+      {CodePage::k936, "\x81\x7F", "?\x7F"},                                    // 0x7F is no trail byte
+      // 949 (KSC_5601): rows 0xC9 and 0xFE are empty; row 0xA2 ends at 0xA2E7.
+      {CodePage::k949, "\xA2\xE8", "??"},
+      {CodePage::k949, "\xFE\xA1", "??"},
+      {CodePage::k949, "\xC9\xA1\xB0\xA1", "??\xB0\xA1"},                    // then 가
+      {CodePage::k949, "\x81\x41\xC8\xFE\xFD\xFE\xA2\xE5", "\x81\x41\xC8\xFE\xFD\xFE\xA2\xE5"},
+      {CodePage::k949, "\x80\xFF", "??"},
+      // 950 (BIG_5): leads 0xA1-0xF9 only; 0xF9 ends at 0xF9D5; row 0xC8 is empty.
+      {CodePage::k950, "\x81\x40", "??"},
+      {CodePage::k950, "\xF9\xFE", "??"},
+      {CodePage::k950, "\xF9\xD5\xF9\xD6", "\xF9\xD5??"},
+      {CodePage::k950, "\xA4\xA4\xC8\x7E\xA1\x40", "\xA4\xA4??\xA1\x40"},  // 中, none, the ideographic space
+      {CodePage::k950, "\xA3\xBF\xA3\xC0", "\xA3\xBF??"},
+      {CodePage::k950, "\x80\xFF", "??"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    ASSERT_EQ(c.in.size(), c.out.size());
+    std::string text = c.in;
+    size_t differ = 0;
+    for (size_t i = 0; i < c.in.size(); ++i) differ += c.in[i] != c.out[i];
+    EXPECT_EQ(RepairText(c.page, reinterpret_cast<uint8_t*>(&text[0]), text.size()), differ);
+    EXPECT_EQ(text, c.out);
+  }
+}
+
+// Every pair of a lead byte and a trail byte: RepairText keeps exactly the
+// codes the table has (none of them is cut off by the pages' shapes of lead
+// and trail bytes), as many as the server has characters for.
+TEST(RepairText, KeepsEveryAssignedCodeAndNoOther) {
+  const std::pair<CodePage, size_t> pages[] = {
+      {CodePage::k932, 9604}, {CodePage::k936, 23940}, {CodePage::k949, 17046}, {CodePage::k950, 13703}};
+  for (const auto& [page, count] : pages) {
+    SCOPED_TRACE(InfoOf(page).name);
+    const DoubleByteCodes* codes = DoubleByteCodesOf(page);
+    ASSERT_NE(codes, nullptr);
+    size_t intact = 0;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+      for (int trail = 0x40; trail <= 0xFF; ++trail) {
+        uint8_t text[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
+        const bool assigned = IsAssignedPair(*codes, text[0], text[1]);
+        const size_t repaired = RepairText(page, text, 2);
+        // Two characters when the lead byte is one by itself (932's katakana).
+        const bool two = IsAssignedSingle(*codes, text[0]) && (trail < 0x80 || IsAssignedSingle(*codes, text[1]));
+        ASSERT_EQ(repaired == 0, assigned || two) << lead << " " << trail;
+        intact += assigned;
+      }
+    }
+    EXPECT_EQ(intact, codes->codes);
+    EXPECT_EQ(intact, count);
+  }
+  EXPECT_EQ(DoubleByteCodesOf(CodePage::k1252), nullptr);
+  EXPECT_EQ(DoubleByteCodesOf(CodePage::kUtf8), nullptr);
 }
 
 }  // namespace
