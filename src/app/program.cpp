@@ -139,11 +139,12 @@ void PrintTable(const IntoTable& t, Console& out, IntoTotals& totals) {
   out.Bytes(name).Text(msg::kTableRows).Text(std::to_string(t.rows)).Text(msg::kTableNotCarried)
       .Text(std::to_string(t.not_carried)).Text(msg::kTableTime).Text(Seconds(t.seconds)).Text(msg::kSeconds)
       .EndLine();
+  // The report's title names the table; its lines follow.
   const std::vector<std::string> lines = ReportLines(*t.converted);
-  if (!lines.empty()) {
-    Console err(2);
-    err.Bytes(name).Text(msg::kNameSeparator).EndLine();
-    for (const std::string& line : lines) err.Text(line).EndLine();
+  Console err(2);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i == 0) err.Bytes(name).Text(msg::kNameSeparator);
+    err.Text(lines[i]).EndLine();
   }
 }
 
