@@ -6,7 +6,7 @@
 # copy's, and the median user and system times. Alternating the builds keeps a
 # change of the machine's load from falling on one build only.
 #
-# Usage: bench/alternate.sh TABLE BUILD...   (e.g. /tmp/old-dbfext build/dbfext)
+# Usage: bench/alternate.sh TABLE BUILD...   (e.g. /tmp/dbfext-before build/dbfext)
 # TABLE is a table of bench/make_table. Environment: RUNS (default 9),
 # BENCH_DIR (default /tmp/dbfext-bench). Needs bash, GNU time, dd.
 set -euo pipefail
