@@ -39,12 +39,7 @@ constexpr CodePage kSecondRound[] = {
     CodePage::k1255, CodePage::k857,  CodePage::k1254, CodePage::k869,  CodePage::k737,  CodePage::k1253,
     CodePage::k852,  CodePage::k1250, CodePage::k874};
 
-enum class Script { kNone, kLatin, kCyrillic, kGreek, kOther };
-
-struct Character {
-  uint32_t cp;  // 0xFFFF: a byte or sequence that is no character
-  bool high;    // from bytes above 0x7F
-};
+enum class Script : uint8_t { kNone, kLatin, kCyrillic, kGreek, kOther };
 
 // The small Cyrillic letters that make up most of Russian and Ukrainian text.
 bool IsCommonCyrillic(uint32_t cp) {
@@ -78,13 +73,30 @@ Script ScriptOf(uint32_t cp) {
   return Script::kNone;
 }
 
+// A character of the sample with what the scores ask of it, found once: a
+// single-byte page's 256 characters are classed before the sample is read.
+struct Character {
+  uint32_t cp;    // 0xFFFF: a byte or sequence that is no character
+  bool high;      // from bytes above 0x7F
+  bool upper;     // IsUpper(cp)
+  Script script;  // ScriptOf(cp); kNone for 0xFFFF
+  bool rare;      // a small Cyrillic letter that is not IsCommonCyrillic
+};
+
+Character Classed(uint32_t cp, bool high) {
+  const bool rare = cp >= 0x0430 && cp <= 0x045F && !IsCommonCyrillic(cp);
+  return Character{cp, high, IsUpper(cp), ScriptOf(cp), rare};
+}
+
 // The sample's characters as `page` reads them.
 std::vector<Character> Read(const std::string& sample, CodePage page) {
-  std::vector<Character> out;
-  out.reserve(sample.size());
+  std::vector<Character> out(sample.size());
+  Character* next = out.data();
   if (page != CodePage::kUtf8) {
     const uint16_t* upper = InfoOf(page).upper;
-    for (unsigned char c : sample) out.push_back({c < 0x80 ? uint32_t{c} : uint32_t{upper[c - 0x80]}, c >= 0x80});
+    Character table[256];
+    for (unsigned c = 0; c < 256; ++c) table[c] = Classed(c < 0x80 ? c : upper[c - 0x80], c >= 0x80);
+    for (unsigned char c : sample) *next++ = table[c];
     return out;
   }
   // A sequence as RepairUtf8 reads it: one that it would repair is a byte
@@ -94,13 +106,14 @@ std::vector<Character> Read(const std::string& sample, CodePage page) {
     uint32_t cp = 0;
     const size_t len = Utf8DecodeStrict(bytes + i, sample.size() - i, &cp);
     if (len == 0) {
-      out.push_back({0xFFFF, true});
+      *next++ = Classed(0xFFFF, true);
       ++i;
       continue;
     }
-    out.push_back({cp, len > 1});
+    *next++ = Classed(cp, len > 1);
     i += len;
   }
+  out.resize(static_cast<size_t>(next - out.data()));
   return out;
 }
 
@@ -124,10 +137,10 @@ Badness BadnessOf(const std::string& sample, CodePage page) {
     for (size_t i = begin; i < end; ++i) {
       any_high = any_high || text[i].high;
       if (!text[i].high) ++ascii_letters;
-      const Script s = ScriptOf(text[i].cp);
+      const Script s = text[i].script;
       if (script == Script::kNone) script = s;
       else if (s != script) mixed = true;
-      if (i > begin && IsUpper(text[i].cp) && !IsUpper(text[i - 1].cp)) capital_inside = true;
+      if (i > begin && text[i].upper && !text[i - 1].upper) capital_inside = true;
     }
     // Latin words hold ASCII letters: three or more letters above 0x7F and
     // none below are another alphabet (Greek, Cyrillic) read as accented
@@ -139,11 +152,11 @@ Badness BadnessOf(const std::string& sample, CodePage page) {
     if (any_high && (mixed || capital_inside)) bad += 1;
   };
   for (size_t i = 0; i < text.size(); ++i) {
-    const bool letter = text[i].cp != 0xFFFF && ScriptOf(text[i].cp) != Script::kNone;
+    const bool letter = text[i].script != Script::kNone;
     if (text[i].high) {
       ++high;
       if (!letter) bad += 1;
-      else if (text[i].cp >= 0x0430 && text[i].cp <= 0x045F && !IsCommonCyrillic(text[i].cp)) bad += kRareLetter;
+      else if (text[i].rare) bad += kRareLetter;
     }
     if (!letter) {
       end_word(i);
