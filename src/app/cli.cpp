@@ -84,6 +84,28 @@ void RefuseExtraNames(const std::vector<std::string>& positional, Refuse refuse)
   if (positional.size() > kNames) refuse(positional[kNames], msg::Text(msg::kExtraArgument));
 }
 
+// The options and names as a whole: --into's, the file modes' (no option of
+// --into's, at most three names), and the code pages each layout reads.
+template <typename Refuse>
+void CheckTogether(const CommandLine& cl, const std::vector<std::string>& positional, const std::string& codepage_arg,
+                   const std::string& charset_arg, Refuse refuse) {
+  if (!cl.into.empty()) {
+    CheckInto(cl, positional, refuse);
+  } else {
+    for (const auto& [set, name] : {std::pair<bool, const char*>{cl.create, "--create"}, {cl.replace, "--replace"},
+                                    {cl.append, "--append"}, {cl.quiet, "--quiet"}, {!cl.user.empty(), "--user"},
+                                    {!cl.password.empty(), "--password"},
+                                    {!cl.record_number.empty(), "--record-number"}})
+      if (set) refuse(name, msg::Text(msg::kIntoOnly));
+  }
+  // The packed layout reads 866 and 1251 only; --charset is the load's.
+  const bool server = cl.aligned || !cl.load.empty() || !cl.into.empty();
+  if (cl.codepage && !server && cl.codepage != CodePage::k866 && cl.codepage != CodePage::k1251)
+    refuse(codepage_arg, msg::Text(msg::kPackedCodepage));
+  if (cl.charset && cl.load.empty() && cl.into.empty()) refuse(charset_arg, msg::Text(msg::kCharsetNeedsLoad));
+  if (cl.into.empty()) RefuseExtraNames(positional, refuse);
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -127,10 +149,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       // A column name the server takes: up to 31 bytes of UTF-8, and a name
       // of code page 866 text, as every column's name is.
       const std::string utf8 = NameAsUtf8(value);
-      if (!utf8.empty() && utf8.size() <= kMaxServerName && Cp866FromUtf8Strictly(utf8, &cl.record_number)) {
-      } else {
+      if (utf8.empty() || utf8.size() > kMaxServerName || !Cp866FromUtf8Strictly(utf8, &cl.record_number))
         refuse(value, msg::Text(msg::kBadColumnName));
-      }
     }
     else if (value_of("--user", &value)) cl.user = value;
     else if (value_of("--password", &value)) cl.password = value;
@@ -159,23 +179,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       positional.push_back(arg);
     }
   }
-  if (!cl.into.empty()) {
-    CheckInto(cl, positional, refuse);
-    cl.tables = positional;
-  } else {
-    for (const auto& [set, name] : {std::pair<bool, const char*>{cl.create, "--create"}, {cl.replace, "--replace"},
-                                    {cl.append, "--append"}, {cl.quiet, "--quiet"}, {!cl.user.empty(), "--user"},
-                                    {!cl.password.empty(), "--password"},
-                                    {!cl.record_number.empty(), "--record-number"}})
-      if (set) refuse(name, msg::Text(msg::kIntoOnly));
-  }
-  // The packed layout reads 866 and 1251 only; --charset is the load's.
-  const bool server = cl.aligned || !cl.load.empty() || !cl.into.empty();
-  if (cl.codepage && !server && cl.codepage != CodePage::k866 && cl.codepage != CodePage::k1251)
-    refuse(codepage_arg, msg::Text(msg::kPackedCodepage));
-  if (cl.charset && cl.load.empty() && cl.into.empty()) refuse(charset_arg, msg::Text(msg::kCharsetNeedsLoad));
+  CheckTogether(cl, positional, codepage_arg, charset_arg, refuse);
+  if (!cl.into.empty()) cl.tables = positional;
   cl.no_arguments = args.empty();
-  if (cl.into.empty()) RefuseExtraNames(positional, refuse);
   positional.resize(std::max<size_t>(positional.size(), 3));
   cl.table = positional[0];
   cl.data = positional[1];
