@@ -118,7 +118,12 @@ uint8_t Cp866Of(uint32_t cp) {
 
 }  // namespace
 
-std::string Cp866FromUtf8(const std::string& utf8) {
+namespace {
+
+// UTF-8 text in a single-byte page: `byte_of` gives a character's byte, 0 for
+// none. A character with none, and a byte of no well-formed UTF-8, become '?'.
+template <class ByteOf>
+std::string SingleBytesFromUtf8(const std::string& utf8, ByteOf byte_of) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
@@ -127,31 +132,24 @@ std::string Cp866FromUtf8(const std::string& utf8) {
       ++i;
       cp = '?';
     }
-    const uint8_t b = Cp866Of(cp);
+    const uint8_t b = cp < 0x80 ? static_cast<uint8_t>(cp) : byte_of(cp);
     out += static_cast<char>(b != 0 || cp == 0 ? b : '?');
   }
   return out;
 }
 
+}  // namespace
+
+std::string Cp866FromUtf8(const std::string& utf8) { return SingleBytesFromUtf8(utf8, Cp866Of); }
+
 std::string CodePageFromUtf8(CodePage page, const std::string& utf8) {
   if (page == CodePage::kUtf8) return utf8;
-  if (page == CodePage::k866) return Cp866FromUtf8(utf8);
-  const uint16_t* upper = InfoOf(page).upper;
-  std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    uint32_t cp = 0;
-    if (!NextCodePoint(utf8, &i, &cp)) {
-      ++i;
-      cp = '?';
-    }
-    char b = '?';
-    if (cp < 0x80) b = static_cast<char>(cp);
-    for (int c = 0; upper != nullptr && cp >= 0x80 && c < 0x80; ++c)
-      if (upper[c] == cp) b = static_cast<char>(0x80 + c);
-    out += b;
-  }
-  return out;
+  const uint16_t* upper = InfoOf(page).upper;  // null: a multi-byte page, whose upper half is '?' here
+  return SingleBytesFromUtf8(utf8, [upper](uint32_t cp) -> uint8_t {
+    for (int c = 0; upper != nullptr && c < 0x80; ++c)
+      if (upper[c] == cp && cp != 0xFFFF) return static_cast<uint8_t>(0x80 + c);
+    return 0;
+  });
 }
 
 bool Cp866FromUtf8Strictly(const std::string& utf8, std::string* out) {
