@@ -1,5 +1,6 @@
 #include "app/into_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "firebird/client.h"
 #include "firebird/layout.h"
 #include "firebird/statements.h"
+#include "platform/files.h"
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -23,6 +25,26 @@ namespace {
 // Rows a call through a server: 100 rows gain 9x over one a call on the
 // loopback; the embedded engine gains nothing, and takes one a call.
 constexpr size_t kBatchRows = 100;
+
+// A load through the embedded engine stages its rows in files beside the
+// database, which the engine reads as external tables: an INSERT ... SELECT
+// costs the engine half of what an INSERT a row does. At most kMostChunks
+// files of at least kChunkBytes (IntoJob::chunk_bytes), so that progress
+// moves while the engine reads them.
+constexpr size_t kMostChunks = 32;
+
+// The folder where the engine may read a load's staged files: the database's
+// own, as the engine checks a path (the check takes no "..", and the engine
+// stores the path as text of at most 255 bytes, ASCII only: other bytes come
+// back as '?'); empty when it cannot stage there, and rows go one a call.
+std::string StagingFolder(const std::string& database) {
+  const std::string folder = CanonicalFolder(FolderPart(AbsolutePath(database)));
+  constexpr size_t kMostFolderBytes = 200;  // with a temporary file's name, within 255
+  if (folder.empty() || folder.size() > kMostFolderBytes) return "";
+  for (char c : folder)
+    if (c < 0x20 || c > 0x7E || c == ';') return "";
+  return folder;
+}
 
 // A database reached through a server: a protocol's URL, or host:path and
 // host/port:path (not a Windows drive, C:\path or C:/path).
@@ -58,11 +80,58 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A load's staged files and their staging tables, made together, the tables
+// committed before the load's transaction reads them. The tables go first,
+// then the files: the engine holds a staging table's file open until the
+// table is dropped. A staging table a killed run left goes before any is made.
+class Staging {
+ public:
+  static std::unique_ptr<Staging> Make(Attachment& attachment, const std::string& folder, const TableSchema& schema,
+                                       uint64_t chunk_rows, size_t chunks) {
+    std::unique_ptr<Staging> staging(new Staging(attachment, chunk_rows));
+    DropAll(attachment);
+    Transaction transaction(attachment);
+    for (size_t k = 0; k < chunks; ++k) {
+      staging->files_.push_back(ScratchFile::Create(folder));
+      transaction.Execute(CreateStagingSql(schema, StagingName(k), staging->files_.back()->Path()));
+      transaction.Execute(MarkStagingSql(StagingName(k)));
+    }
+    transaction.Commit();
+    return staging;
+  }
+  ~Staging() {
+    try {
+      DropAll(attachment_);
+    } catch (const Failure&) {
+      // The load's outcome is told; a staging table left is dropped by the next load.
+    }
+  }
+  std::vector<std::unique_ptr<ScratchFile>>& Files() { return files_; }
+  uint64_t ChunkRows() const { return chunk_rows_; }
+
+ private:
+  Staging(Attachment& attachment, uint64_t chunk_rows) : attachment_(attachment), chunk_rows_(chunk_rows) {}
+  static void DropAll(Attachment& attachment) {
+    Transaction transaction(attachment);
+    transaction.Execute(DropStagingSql());
+    transaction.Commit();
+  }
+  Attachment& attachment_;
+  uint64_t chunk_rows_;
+  std::vector<std::unique_ptr<ScratchFile>> files_;
+};
+
 // One table's load, step by step; a step's refusal ends it.
 class TableLoad {
  public:
-  TableLoad(const IntoJob& job, Attachment& attachment, bool server, const IntoCallbacks& callbacks, IntoTable& out)
-      : job_(job), attachment_(attachment), server_(server), callbacks_(callbacks), out_(out) {}
+  TableLoad(const IntoJob& job, Attachment& attachment, bool server, const std::string& staging_folder,
+            const IntoCallbacks& callbacks, IntoTable& out)
+      : job_(job),
+        attachment_(attachment),
+        server_(server),
+        staging_folder_(staging_folder),
+        callbacks_(callbacks),
+        out_(out) {}
 
   void Go() {
     if (!Open() || !OpenMemo() || !Prepare()) return;
@@ -80,6 +149,7 @@ class TableLoad {
   const IntoJob& job_;
   Attachment& attachment_;
   bool server_;
+  const std::string& staging_folder_;
   const IntoCallbacks& callbacks_;
   IntoTable& out_;
   std::unique_ptr<ReadOnlyFile> table_, memo_;
@@ -98,6 +168,9 @@ class TableLoad {
   bool OpenMemo();
   bool Prepare();
   void Load();
+  ConvertedTable InsertRows(Transaction& transaction, const Progress& progress);
+  ConvertedTable StageRows(Transaction& transaction, Staging& staging, const Progress& progress);
+  uint64_t ChunkRows(uint64_t record_bytes) const;
   void DropTable();
 };
 
@@ -179,9 +252,48 @@ bool TableLoad::Prepare() {
 
 void TableLoad::Load() {
   const TableSchema& schema = opened_->Schema();
-  const RecordPlan plan(schema, opened_->RecordLength());
+  // A table whose memos go as BLOBs goes a row a call; so does one that
+  // cannot be staged beside the database.
+  std::unique_ptr<Staging> staging;
+  if (!staging_folder_.empty() && !memo_) {
+    const uint64_t record_bytes = RecordPlan(schema, opened_->RecordLength()).RecordBytes();
+    const uint64_t chunk_rows = ChunkRows(record_bytes);
+    const uint64_t chunks = std::max<uint64_t>((opened_->HeaderRecords() + chunk_rows - 1) / chunk_rows, 1);
+    try {
+      staging = Staging::Make(attachment_, staging_folder_, schema, chunk_rows, static_cast<size_t>(chunks));
+    } catch (const InOutError&) {
+      staging.reset();  // no room for the files beside the database: a row a call
+    }
+  }
   Transaction transaction(attachment_);
   if (job_.replace) transaction.Execute(DeleteRowsSql(out_.table));
+  const std::string& name = out_.table;
+  Progress progress;
+  if (callbacks_.progress) progress = [&](uint64_t done, uint64_t total) { callbacks_.progress(name, done, total); };
+  ConvertedTable converted = staging ? StageRows(transaction, *staging, progress) : InsertRows(transaction, progress);
+  opened_.reset();
+  // The table must be as it was when the run opened it, its memos too.
+  if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::Text(msg::kTableChanged));
+  if (memo_ && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::Text(msg::kTableChanged));
+  out_.converted.emplace(std::move(converted));
+  if (job_.strict)
+    if (std::optional<std::string> first = StrictRefusal(*out_.converted)) throw Failure(*first);
+  for (const auto& count : out_.converted->NotRead().Counts()) out_.not_carried += count.second;
+  if (created_) transaction.Execute(UnmarkSql(out_.table));
+  transaction.Commit();
+}
+
+// Records a chunk: a share of the header's count, at least job_.chunk_bytes.
+uint64_t TableLoad::ChunkRows(uint64_t record_bytes) const {
+  const uint64_t records = opened_->HeaderRecords();
+  const uint64_t by_share = (records + kMostChunks - 1) / kMostChunks;
+  return std::max<uint64_t>({by_share, job_.chunk_bytes / std::max<uint64_t>(record_bytes, 1), 1});
+}
+
+// A row a call: through a server, a batch of rows a call.
+ConvertedTable TableLoad::InsertRows(Transaction& transaction, const Progress& progress) {
+  const TableSchema& schema = opened_->Schema();
+  const RecordPlan plan(schema, opened_->RecordLength());
   const auto charset = static_cast<unsigned>(transaction.QueryNumber(CharsetIdSql(InfoOf(schema.Text().staging).charset)));
   const std::vector<MessageField> params = InsertParams(schema, charset);
   PreparedStatement insert(transaction, InsertSql(schema, out_.table), params);
@@ -204,22 +316,27 @@ void TableLoad::Load() {
       return std::make_unique<BlobSink>(transaction, *memo_, format, version, text, blobs);
     };
   }
-  const std::string& name = out_.table;
-  Progress progress;
-  if (callbacks_.progress) progress = [&](uint64_t done, uint64_t total) { callbacks_.progress(name, done, total); };
   ConvertedTable converted = std::move(*opened_).WriteRecords(rows, make_memos, progress);
-  opened_.reset();
   rows.Finish();
-  // The table must be as it was when the run opened it, its memos too.
-  if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::Text(msg::kTableChanged));
-  if (memo_ && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::Text(msg::kTableChanged));
-  out_.converted.emplace(std::move(converted));
-  if (job_.strict)
-    if (std::optional<std::string> first = StrictRefusal(*out_.converted)) throw Failure(*first);
   out_.rows = rows.Rows();
-  for (const auto& count : out_.converted->NotRead().Counts()) out_.not_carried += count.second;
-  if (created_) transaction.Execute(UnmarkSql(out_.table));
-  transaction.Commit();
+  return converted;
+}
+
+// Through staged files: each chunk's rows in one INSERT ... SELECT, which must
+// insert every record the file holds.
+ConvertedTable TableLoad::StageRows(Transaction& transaction, Staging& staging, const Progress& progress) {
+  const TableSchema schema = opened_->Schema();  // a copy: the conversion takes the table's own
+  const RecordPlan plan(schema, opened_->RecordLength());
+  StagedRows rows(staging.Files(), plan, staging.ChunkRows(),
+                  [&](size_t chunk, uint64_t records, const std::vector<bool>& flags_set) {
+                    const std::string sql = InsertStagedSql(schema, out_.table, StagingName(chunk), flags_set);
+                    if (transaction.ExecuteInserting(sql) != records)
+                      throw Failure(msg::Text(msg::kStagedRowsLost));
+                  });
+  ConvertedTable converted = std::move(*opened_).WriteRecords(rows, nullptr, progress);
+  rows.Finish();
+  out_.rows = rows.Rows();
+  return converted;
 }
 
 void TableLoad::DropTable() {
@@ -232,8 +349,8 @@ void TableLoad::DropTable() {
   }
 }
 
-IntoTable LoadTable(const IntoJob& job, Attachment& attachment, const IntoCallbacks& callbacks,
-                    const std::string& file) {
+IntoTable LoadTable(const IntoJob& job, Attachment& attachment, const std::string& staging,
+                    const IntoCallbacks& callbacks, const std::string& file) {
   const auto start = std::chrono::steady_clock::now();
   IntoTable out;
   out.file = file;
@@ -244,7 +361,7 @@ IntoTable LoadTable(const IntoJob& job, Attachment& attachment, const IntoCallba
     return out;
   }
   try {
-    TableLoad(job, attachment, ThroughServer(job.database), callbacks, out).Go();
+    TableLoad(job, attachment, ThroughServer(job.database), staging, callbacks, out).Go();
   } catch (const Failure& e) {
     out.result = IntoResult::kFailed;
     out.message = e.Message();
@@ -257,10 +374,11 @@ IntoTable LoadTable(const IntoJob& job, Attachment& attachment, const IntoCallba
 }
 
 // Each argument's tables: a folder's .dbf files, or the file itself.
-void LoadArguments(const IntoJob& job, Attachment& attachment, const IntoCallbacks& callbacks) {
+void LoadArguments(const IntoJob& job, Attachment& attachment, const std::string& staging,
+                   const IntoCallbacks& callbacks) {
   for (const std::string& argument : job.tables) {
     if (!IsFolder(argument)) {
-      callbacks.done(LoadTable(job, attachment, callbacks, argument));
+      callbacks.done(LoadTable(job, attachment, staging, callbacks, argument));
       continue;
     }
     const std::vector<std::string> files = TablesInFolder(argument);
@@ -280,7 +398,7 @@ void LoadArguments(const IntoJob& job, Attachment& attachment, const IntoCallbac
         callbacks.done(several);
         continue;
       }
-      callbacks.done(LoadTable(job, attachment, callbacks, file));
+      callbacks.done(LoadTable(job, attachment, staging, callbacks, file));
     }
   }
 }
@@ -309,11 +427,16 @@ IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
   // A database the tool makes itself loads with forced writes off and a
   // large cache; both are set back, and the file synced, at the end.
   options.fast_load = options.create && !server;
-  if (!server) PrepareEmbeddedLock();
+  std::string staging;
+  if (!server) {
+    PrepareEmbeddedLock();
+    staging = StagingFolder(job.database);
+    options.external_files = staging;
+  }
   try {
     {
       Attachment attachment(*client, job.database, options);
-      LoadArguments(job, attachment, callbacks);
+      LoadArguments(job, attachment, staging, callbacks);
       attachment.Detach();
     }
     if (options.fast_load) {

@@ -11,6 +11,13 @@
 //   with forced writes off and a large page cache, both set back and the file
 //   synced before the run ends. A server's database (host:path,
 //   host/port:path, inet://...) is created only with --create.
+// - The embedded engine reads a table's rows from files staged beside the
+//   database (a chunk a file, each read as an external table that only this
+//   attachment may read), where the database's folder is a path the engine
+//   can take (ASCII, no ';') and the table's memos are not loaded; otherwise,
+//   and through a server, rows go through a prepared INSERT (a batch a call
+//   through a server), memos as BLOBs. Staged files and tables go when the
+//   table is done, loaded or not.
 // - A table that does not exist is created and committed, then its rows go
 //   in one transaction; on any failure the rows roll back and the table this
 //   run created is dropped. A table that exists is skipped unless --replace
@@ -39,6 +46,7 @@ struct IntoJob {
   bool no_memo = false;
   bool strict = false;
   TableReader table_reader;  // when given: the tests' slowed reads
+  uint64_t chunk_bytes = 32u << 20;  // staged chunks: at least this size (tests make them small)
 };
 
 enum class IntoResult { kLoaded, kFailed, kSkipped };

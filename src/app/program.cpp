@@ -74,9 +74,10 @@ int Print(const TableOutcome& outcome, Console& out, const std::string& program)
   return kExitDone;
 }
 
-IntoJob IntoJobOf(const CommandLine& cl, const TableReader& table_reader) {
+IntoJob IntoJobOf(const CommandLine& cl, const ProgramHooks& hooks) {
   IntoJob job;
-  job.table_reader = table_reader;
+  job.table_reader = hooks.table_reader;
+  if (hooks.chunk_bytes != 0) job.chunk_bytes = hooks.chunk_bytes;
   job.database = cl.into;
   job.user = cl.user;
   job.password = cl.password;
@@ -148,7 +149,7 @@ void PrintTable(const IntoTable& t, Console& out, IntoTotals& totals) {
   }
 }
 
-int RunIntoMode(const CommandLine& cl, Console& out, const TableReader& table_reader) {
+int RunIntoMode(const CommandLine& cl, Console& out, const ProgramHooks& hooks) {
   const auto start = std::chrono::steady_clock::now();
   auto table_start = start;
   ProgressLine progress(IsTerminal(2));
@@ -168,7 +169,7 @@ int RunIntoMode(const CommandLine& cl, Console& out, const TableReader& table_re
     if (!cl.report.empty() && t.converted)
       report += (report.empty() ? "[\n" : ",\n") + ReportJson(*t.converted, NameAsUtf8(t.file));
   };
-  const IntoOutcome outcome = RunInto(IntoJobOf(cl, table_reader), callbacks);
+  const IntoOutcome outcome = RunInto(IntoJobOf(cl, hooks), callbacks);
   if (outcome.client_missing) {
     out.Text(msg::kClientMissing).EndLine();
     return kExitReported;
@@ -192,7 +193,7 @@ int RunIntoMode(const CommandLine& cl, Console& out, const TableReader& table_re
   return all ? kExitDone : kExitReported;
 }
 
-int Run(const CommandLine& cl, const std::string& program, const TableReader& table_reader) {
+int Run(const CommandLine& cl, const std::string& program, const ProgramHooks& hooks) {
   // An output that is standard output gets the data alone: every line goes
   // to standard error then.
   const bool to_stdout = IsStandardOutput(cl.data) || IsStandardOutput(cl.script) || IsStandardOutput(cl.report);
@@ -203,19 +204,19 @@ int Run(const CommandLine& cl, const std::string& program, const TableReader& ta
     else PrintVersion(out);
     return kExitDone;
   }
-  if (!cl.into.empty()) return RunIntoMode(cl, out, table_reader);
-  const int code = Print(RunTable(JobOf(cl, table_reader)), out, program);
+  if (!cl.into.empty()) return RunIntoMode(cl, out, hooks);
+  const int code = Print(RunTable(JobOf(cl, hooks.table_reader)), out, program);
   if (cl.no_arguments) PrintUsage(out);
   return code;
 }
 
 }  // namespace
 
-int ProgramMain(int argc, char** argv, const TableReader& table_reader) {
+int ProgramMain(int argc, char** argv, const ProgramHooks& hooks) {
   SetUpProcess();
   const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
   try {
-    return Run(ParseCommandLine(ArgumentsOf(argc, argv)), program, table_reader);
+    return Run(ParseCommandLine(ArgumentsOf(argc, argv)), program, hooks);
   } catch (const Failure& e) {
     ReportFailure(program, e.KindName(), e.Message());
   } catch (const std::bad_alloc&) {

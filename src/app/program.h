@@ -4,8 +4,15 @@
 // line, 1 a failure it did not expect (the report on standard error).
 #pragma once
 
+#include <cstdint>
+
 #include "app/table_run.h"
 
-// `table_reader`: how the job reads its table (see TableJob); the shipped
-// program reads the file itself.
-int ProgramMain(int argc, char** argv, const TableReader& table_reader = nullptr);
+// What the tests' build of the program changes; the shipped program changes
+// nothing.
+struct ProgramHooks {
+  TableReader table_reader;  // how a job reads its table (see TableJob)
+  uint64_t chunk_bytes = 0;  // when not 0: the size of --into's staged chunks
+};
+
+int ProgramMain(int argc, char** argv, const ProgramHooks& hooks = {});

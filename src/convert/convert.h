@@ -57,6 +57,8 @@ class OpenedTable {
   const TableSchema& Schema() const { return schema_; }
   const FieldList& Fields() const { return schema_.Fields(); }
   uint16_t RecordLength() const { return header_.RecordLength(); }
+  // The records the header counts.
+  uint32_t HeaderRecords() const { return header_.RecordCount(); }
   // The code page of the table's text: the one given, or the one its header's
   // language driver names (the packed layout: Windows-1251 for 0xC9), code
   // page 866 when it names none.

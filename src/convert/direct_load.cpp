@@ -1,6 +1,8 @@
 #include "convert/direct_load.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "base/coding.h"
 #include "base/failure.h"
@@ -119,6 +121,61 @@ void RowInserter::CopyValue(const FieldPlan& f, const uint8_t* value, unsigned r
       std::memcpy(out, value, bytes);
     }
   }
+}
+
+StagedRows::StagedRows(std::vector<std::unique_ptr<ScratchFile>>& files, const RecordPlan& plan,
+                       uint64_t chunk_rows, LoadChunk load)
+    : files_(files), record_bytes_(plan.RecordBytes()), chunk_bytes_(chunk_rows * plan.RecordBytes()),
+      load_(std::move(load)) {
+  uint64_t pos = 0;
+  for (const FieldPlan& f : plan.Fields()) {
+    pos += f.gap;
+    if (f.kind == ColumnKind::kFlags) flags_at_ = pos;
+    pos += f.out_bytes - f.gap;
+  }
+  flags_set_.assign(static_cast<size_t>(record_bytes_ - flags_at_), false);
+}
+
+void StagedRows::WriteAll(const void* buf, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(buf);
+  while (n > 0) {
+    if (chunk_ == files_.size()) throw std::logic_error("staged records past the last chunk");
+    const bool last = chunk_ + 1 == files_.size();
+    const size_t take = last ? n : static_cast<size_t>(std::min<uint64_t>(n, chunk_bytes_ - in_chunk_));
+    NoteFlags(p, take);
+    files_[chunk_]->WriteAll(p, take);
+    in_chunk_ += take;
+    p += take;
+    n -= take;
+    if (!last && in_chunk_ == chunk_bytes_) EndChunk();
+  }
+}
+
+// The flag bytes among n bytes that follow the chunk's in_chunk_ bytes.
+void StagedRows::NoteFlags(const uint8_t* p, size_t n) {
+  uint64_t at = in_chunk_ % record_bytes_;
+  for (size_t i = 0; i < n;) {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(n - i, record_bytes_ - at));
+    for (uint64_t k = std::max(at, flags_at_); k < at + take; ++k)
+      if (p[i + k - at] == kFlagSet) flags_set_[static_cast<size_t>(k - flags_at_)] = true;
+    i += take;
+    at = (at + take) % record_bytes_;
+  }
+}
+
+void StagedRows::EndChunk() {
+  if (in_chunk_ % record_bytes_ != 0) throw std::logic_error("a staged chunk ends inside a record");
+  files_[chunk_]->Close();
+  const uint64_t rows = in_chunk_ / record_bytes_;
+  if (rows > 0) load_(chunk_, rows, flags_set_);
+  rows_ += rows;
+  ++chunk_;
+  in_chunk_ = 0;
+  flags_set_.assign(flags_set_.size(), false);
+}
+
+void StagedRows::Finish() {
+  while (chunk_ < files_.size()) EndChunk();
 }
 
 MemoValue BlobSink::Memo(uint64_t, uint16_t, bool text, const uint8_t* pointer, size_t width, uint32_t* length) {

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "convert/memo_pieces_writer.h"
 #include "firebird/client.h"
 #include "firebird/record_plan.h"
+#include "platform/files.h"
 
 // The ids of BLOBs written and not yet sent, oldest first.
 using BlobIds = std::deque<std::array<uint8_t, 8>>;
@@ -56,6 +58,33 @@ class RowInserter : public OutputFile {
   std::vector<uint32_t> at_;  // each column's value in the record
   uint32_t flags_at_ = 0;
   std::vector<uint8_t> partial_, message_, batch_message_, held_records_;
+  uint64_t rows_ = 0;
+};
+
+// A direct load through files that the embedded engine reads as external
+// tables: the load layout's records (whole or cut anywhere) go into the
+// files in turn, `chunk_rows` records a file (the last file takes the rest).
+// A file is closed and handed to `load`, with the records it holds and which
+// of the record's flag bytes are set in some record of it, as soon as it is
+// full; the last one, and any left empty, in Finish.
+class StagedRows : public OutputFile {
+ public:
+  using LoadChunk = std::function<void(size_t chunk, uint64_t rows, const std::vector<bool>& flags_set)>;
+  StagedRows(std::vector<std::unique_ptr<ScratchFile>>& files, const RecordPlan& plan, uint64_t chunk_rows,
+             LoadChunk load);
+  void WriteAll(const void* buf, size_t n) override;
+  void Finish();
+  uint64_t Rows() const { return rows_; }
+
+ private:
+  void NoteFlags(const uint8_t* p, size_t n);
+  void EndChunk();
+  std::vector<std::unique_ptr<ScratchFile>>& files_;
+  uint64_t record_bytes_, chunk_bytes_, flags_at_ = 0;
+  LoadChunk load_;
+  size_t chunk_ = 0;
+  uint64_t in_chunk_ = 0;  // bytes written into the chunk's file
+  std::vector<bool> flags_set_;
   uint64_t rows_ = 0;
 };
 

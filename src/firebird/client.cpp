@@ -116,6 +116,21 @@ IMessageMetadata* MetadataOf(IMaster* master, const std::vector<MessageField>& f
   }
 }
 
+// The rows inserted, from a statement's isc_info_sql_records answer: its
+// counts, each a tag, a length of two bytes and a little-endian number.
+uint64_t InsertCount(const uint8_t* info, size_t size) {
+  if (size < 3 || info[0] != isc_info_sql_records) throw ServerError("isc_info_sql_records", false);
+  for (size_t at = 3; at + 3 <= size && info[at] != isc_info_end;) {
+    const size_t length = info[at + 1] | static_cast<size_t>(info[at + 2]) << 8;
+    if (at + 3 + length > size) break;
+    uint64_t value = 0;
+    for (size_t k = length; k > 0; --k) value = value << 8 | info[at + 3 + k - 1];
+    if (info[at] == isc_info_req_insert_count) return value;
+    at += 3 + length;
+  }
+  throw ServerError("isc_info_req_insert_count", false);
+}
+
 }  // namespace
 
 Client::Client(std::unique_ptr<SharedLibrary> library, IMaster* master)
@@ -148,6 +163,8 @@ Attachment::Attachment(Client& client, const std::string& database, const Attach
   if (options.create) dpb.Number(isc_dpb_page_size, options.page_size).Text(isc_dpb_set_db_charset, "UTF8");
   if (options.fast_load) dpb.Number(isc_dpb_force_write, 0).Number(isc_dpb_set_page_buffers, kLoadPageBuffers);
   if (options.restore) dpb.Number(isc_dpb_force_write, 1).Number(isc_dpb_set_page_buffers, 0);
+  if (!options.external_files.empty())
+    dpb.Text(isc_dpb_config, "ExternalFileAccess = Restrict " + options.external_files);
   IMaster* master = client_.Master();
   Checked(master, [&] {
     Status status(master);
@@ -222,6 +239,26 @@ void Transaction::Execute(const std::string& sql) {
     Status status(master);
     attachment_.Handle()->execute(&status, handle_, static_cast<unsigned>(sql.size()), sql.c_str(),
                                   SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+uint64_t Transaction::ExecuteInserting(const std::string& sql) {
+  IMaster* master = attachment_.ClientOf().Master();
+  return Checked(master, [&] {
+    Status status(master);
+    IStatement* statement = attachment_.Handle()->prepare(&status, handle_, static_cast<unsigned>(sql.size()),
+                                                          sql.c_str(), SQL_DIALECT_V6, 0);
+    try {
+      statement->execute(&status, handle_, nullptr, nullptr, nullptr, nullptr);
+      const uint8_t items[] = {isc_info_sql_records, isc_info_end};
+      uint8_t info[64] = {};
+      statement->getInfo(&status, sizeof items, items, sizeof info, info);
+      statement->free(&status);
+      return InsertCount(info, sizeof info);
+    } catch (...) {
+      statement->release();
+      throw;
+    }
   });
 }
 

@@ -73,6 +73,9 @@ struct AttachOptions {
   uint32_t page_size = 16384;  // a database created: pages that suit bulk loads
   bool fast_load = false;
   bool restore = false;  // forced writes on and the default page cache again
+  // The embedded engine only: the one folder whose files external tables may
+  // read, for this attachment alone (a load's staged rows); empty: none.
+  std::string external_files;
 };
 
 // A parameter or column of a message: its API type and the rest of its
@@ -122,6 +125,8 @@ class Transaction {
   void Rollback();
   // A statement without parameters or results.
   void Execute(const std::string& sql);
+  // A statement without parameters or results that inserts rows: the rows it inserted.
+  uint64_t ExecuteInserting(const std::string& sql);
   // A query whose one row's first column is a number (a count, an id).
   int64_t QueryNumber(const std::string& sql);
   // How the server describes the columns a query gives.

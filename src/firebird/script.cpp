@@ -62,8 +62,13 @@ std::string ColumnLine(const std::string& name, const std::string& type_text) {
 
 // The Create table ... External File statement, without its line end.
 std::string ExternalTable(const TableSchema& schema, const std::string& data_name, const std::string& table) {
-  std::string text = "Create table " + table + nl;
-  text += "External File '" + Doubled(data_name, '\'') + "' (" + nl;
+  return "Create table " + table + nl + "External File '" + Doubled(data_name, '\'') + "' " + ExternalColumns(schema) + ";";
+}
+
+}  // namespace
+
+std::string ExternalColumns(const TableSchema& schema) {
+  std::string text = "(" + nl;
   const char* charset = InfoOf(schema.Text().staging).charset;
   bool first = true;
   for (const SchemaColumn& column : schema.Columns()) {
@@ -76,8 +81,10 @@ std::string ExternalTable(const TableSchema& schema, const std::string& data_nam
       text += ColumnLine(column.type.kind == ColumnKind::kFlags ? FlagByteName(k) : column.name, type);
     }
   }
-  return text + nl + ");";
+  return text + nl + ")";
 }
+
+namespace {
 
 // A PSQL block, run by isql between SET TERM lines.
 std::string Block(const std::string& declarations, const std::string& body) {
@@ -367,6 +374,22 @@ std::string InsertRowByRow(const LoadTableNames& names, const LoadColumns& c, ui
 }
 
 }  // namespace
+
+std::vector<std::string> LoadValues(const TableSchema& schema, const std::vector<bool>& empty_flags) {
+  std::vector<std::string> values;
+  size_t flag = 0;
+  for (const SchemaColumn& column : schema.Columns()) {
+    if (column.type.kind == ColumnKind::kFlags) continue;
+    if (column.field == kNoField) {
+      values.push_back(Quoted(column.name));  // the record number, as the data file holds it
+      continue;
+    }
+    ++flag;
+    const bool may_be_empty = flag >= empty_flags.size() || empty_flags[flag];
+    values.push_back(LoadValueOf(column, schema.FieldOf(column), flag, may_be_empty, false));
+  }
+  return values;
+}
 
 std::string TableScript(const TableSchema& schema, const std::string& data_name) {
   return ExternalTable(schema, data_name, kTableName) + nl;

@@ -47,5 +47,12 @@ std::string LoadScript(const TableSchema& schema, const std::string& data_path, 
                        uint64_t records, const std::string& pieces_path = "",
                        const std::vector<bool>& empty_flags = {});
 
+// A load that reads the data file as an external table of its own: the
+// columns of that table, "(...)" as the scripts write them, and the value
+// the load takes from the staging table for each column of the permanent
+// table (the record number's too, and every memo NULL), in order.
+std::string ExternalColumns(const TableSchema& schema);
+std::vector<std::string> LoadValues(const TableSchema& schema, const std::vector<bool>& empty_flags);
+
 // S followed by copies of C up to length L; S itself when it is that long already.
 std::string PadRight(const std::string& s, char c, uint16_t length);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "firebird/script.h"
 #include "text/codepage.h"
 
 namespace {
@@ -134,6 +135,38 @@ std::string PendingSql(const std::string& table) {
   return "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + TextLiteral(table) +
          " AND RDB$DESCRIPTION = " + TextLiteral(kPendingMark);
 }
+namespace {
+constexpr char kStagingPrefix[] = "DBFEXT$STAGING_";
+constexpr char kStagingMark[] = "dbfext: staging table of a load";
+}  // namespace
+
+std::string StagingName(size_t chunk) { return kStagingPrefix + std::to_string(chunk + 1); }
+
+std::string CreateStagingSql(const TableSchema& schema, const std::string& staging, const std::string& path) {
+  return "CREATE TABLE " + QuotedName(staging) + " EXTERNAL FILE " + TextLiteral(path) + " " +
+         Utf8FromCp866(ExternalColumns(schema));
+}
+
+std::string MarkStagingSql(const std::string& staging) {
+  return "COMMENT ON TABLE " + QuotedName(staging) + " IS " + TextLiteral(kStagingMark);
+}
+
+std::string DropStagingSql() {
+  return std::string("EXECUTE BLOCK AS DECLARE n VARCHAR(31) CHARACTER SET UNICODE_FSS; BEGIN ") +
+         "FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH " +
+         TextLiteral(kStagingPrefix) + " AND RDB$DESCRIPTION = " + TextLiteral(kStagingMark) +
+         " INTO n DO EXECUTE STATEMENT 'DROP TABLE \"' || n || '\"'; END";
+}
+
+std::string InsertStagedSql(const TableSchema& schema, const std::string& table, const std::string& staging,
+                            const std::vector<bool>& empty_flags) {
+  std::string values;
+  for (const std::string& value : LoadValues(schema, empty_flags))
+    values += (values.empty() ? "" : ", ") + Utf8FromCp866(value);
+  return "INSERT INTO " + QuotedName(table) + " (" + ColumnList(schema) + ") SELECT " + values + " FROM " +
+         QuotedName(staging);
+}
+
 std::string DeleteRowsSql(const std::string& table) { return "DELETE FROM " + QuotedName(table); }
 
 std::string TableExistsSql(const std::string& table) {

@@ -41,6 +41,19 @@ std::string MarkPendingSql(const std::string& table);
 std::string UnmarkSql(const std::string& table);
 std::string PendingSql(const std::string& table);
 std::string DeleteRowsSql(const std::string& table);
+// A load through staged files, which the embedded engine reads as external
+// tables of the load layout: chunk k's staging table (a name of the tool's
+// own), its creation over the file `path` (UTF-8, as the engine opens it)
+// with the mark of a staging table, the removal of every table so marked
+// (this run's, and those of a run that was killed), and the INSERT of a
+// chunk's rows from its staging table. `empty_flags` as for the load script: which flag bytes are
+// set in some row.
+std::string StagingName(size_t chunk);
+std::string CreateStagingSql(const TableSchema& schema, const std::string& staging, const std::string& path);
+std::string MarkStagingSql(const std::string& staging);
+std::string DropStagingSql();
+std::string InsertStagedSql(const TableSchema& schema, const std::string& table, const std::string& staging,
+                            const std::vector<bool>& empty_flags);
 // Queries of one number: whether the table exists (1 or 0), the number of
 // its columns, the id of a character set.
 std::string TableExistsSql(const std::string& table);

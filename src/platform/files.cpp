@@ -12,6 +12,8 @@ void OutputTarget::WriteAt(uint64_t pos, const void* buf, size_t n) { WriteAllTo
 
 void OutputTarget::CutTo(uint64_t size) { CutFile(handle_, size, path_); }
 
+void ScratchFile::WriteAll(const void* buf, size_t n) { WriteAllTo(handle_, buf, n, path_); }
+
 void OutputFile::WriteAt(uint64_t, const void*, size_t) {
   throw std::logic_error("a positioned write to an output written in order only");
 }

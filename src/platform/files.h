@@ -155,6 +155,34 @@ class OutputTarget : public OutputFile {
   std::unique_ptr<Place> place_;
 };
 
+// A named temporary file for another reader that opens it by its name (the
+// embedded engine reading a load's rows): made new in a folder under a
+// temporary file's name, so that a signal that ends the run removes it and a
+// later run removes it when this one was killed; written in order; removed by
+// its destructor.
+class ScratchFile : public OutputFile {
+ public:
+  static std::unique_ptr<ScratchFile> Create(const std::string& folder);
+  ~ScratchFile() override;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  void WriteAll(const void* buf, size_t n) override;
+  // Closes the file, reporting a failed close, so that the reader sees all of it.
+  void Close();
+  const std::string& Path() const { return path_; }
+
+ private:
+  ScratchFile(OsHandle h, std::string path) : handle_(h), path_(std::move(path)) {}
+  OsHandle handle_;
+  bool open_ = true;
+  std::string path_;
+};
+
+// The folder as another program's check of a path sees it: absolute, with no
+// "." or ".." part (on POSIX systems its links resolved too); empty when it
+// cannot be found.
+std::string CanonicalFolder(const std::string& folder);
+
 // Held while outputs are committed (per system): runs that commit into the
 // same folders take turns (a lock on each folder), and signals that would end
 // the run wait until it is released.

@@ -408,3 +408,32 @@ bool OthersCanRead(const std::string& path) {
   if ((st.st_mode & S_IROTH) == 0) return false;
   return stat(FolderOf(path).c_str(), &st) == 0 && (st.st_mode & S_IXOTH) != 0;
 }
+
+std::unique_ptr<ScratchFile> ScratchFile::Create(const std::string& folder) {
+  RemoveLeftovers(folder + "/");
+  std::string path = folder + "/" + TemporaryName("XXXXXX");
+  const int fd = CreateTemporary(&path);
+  if (fd < 0) throw ErrorFromOs(errno, path, true);
+  RegisterTemporary(path);
+  return std::unique_ptr<ScratchFile>(new ScratchFile(fd, path));
+}
+
+ScratchFile::~ScratchFile() {
+  if (open_) ::close(handle_);
+  unlink(path_.c_str());
+  UnregisterTemporary(path_);
+}
+
+void ScratchFile::Close() {
+  if (!open_) return;
+  open_ = false;
+  if (::close(handle_) != 0) throw ErrorFromOs(errno, path_, true);
+}
+
+std::string CanonicalFolder(const std::string& folder) {
+  char* resolved = realpath(folder.c_str(), nullptr);
+  if (resolved == nullptr) return "";
+  std::string out = resolved;
+  free(resolved);
+  return out;
+}

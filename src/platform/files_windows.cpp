@@ -291,3 +291,38 @@ CommitTurn::~CommitTurn() {
 FileId StandardOutputId() { return IdOfHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 bool OthersCanRead(const std::string&) { return true; }
+
+std::unique_ptr<ScratchFile> ScratchFile::Create(const std::string& folder) {
+  const std::string prefix = folder + "\\";
+  RemoveLeftovers(prefix);
+  static unsigned counter = 0;
+  for (;;) {
+    const std::string path = prefix + TemporaryName("s" + std::to_string(counter++));
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      throw LastOsError(path, true);
+    }
+    RegisterTemporary(path);
+    return std::unique_ptr<ScratchFile>(new ScratchFile(h, path));
+  }
+}
+
+ScratchFile::~ScratchFile() {
+  if (open_) CloseHandle(handle_);
+  DeleteFileA(path_.c_str());
+  UnregisterTemporary(path_);
+}
+
+void ScratchFile::Close() {
+  if (!open_) return;
+  open_ = false;
+  if (!CloseHandle(handle_)) throw LastOsError(path_, true);
+}
+
+std::string CanonicalFolder(const std::string& folder) {
+  const std::string full = FullPath(folder);
+  if (full.empty() || GetFileAttributesA(full.c_str()) == INVALID_FILE_ATTRIBUTES) return "";
+  return full.size() > 3 && (full.back() == '\\' || full.back() == '/') ? full.substr(0, full.size() - 1) : full;
+}

@@ -12,7 +12,7 @@ struct TemporarySlot {
   volatile std::sig_atomic_t used = 0;
   char path[4096] = {};
 };
-TemporarySlot temporaries[4];
+TemporarySlot temporaries[kTemporarySlots];
 
 // The process that a temporary file's name names, or 0.
 unsigned long OwnerOf(const std::string& name) {

@@ -8,12 +8,16 @@
 // locks or memory. Register and Unregister are called from the main thread
 // only, never from a handler. Each Register is a registration of its own, and
 // Unregister ends one registration of the path: a path registered twice stays
-// registered until it is unregistered twice. A run holds at most four
-// registrations at once (its outputs, one of them while it tries a name); a
-// path that does not fit a slot is not registered.
+// registered until it is unregistered twice. A run holds at most
+// kTemporarySlots registrations at once (its outputs, one of them while it
+// tries a name; or the files of a load's staged chunks); a path that does not
+// fit a slot is not registered.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+inline constexpr size_t kTemporarySlots = 40;
 
 // A temporary file's name: .dbfext-<pid>-<unique>, so that a later run can
 // tell the files of runs that are gone (killed before they could remove

@@ -1,7 +1,9 @@
 // The program as the tests build it: DBFEXT_TEST_READ_DELAY_MS=N makes every
 // read of the table wait N milliseconds first, so that a test can change the
-// table or send a signal while a run is going on. Without the variable it is
-// the shipped program; the shipped program has no such hook.
+// table or send a signal while a run is going on; DBFEXT_TEST_CHUNK_BYTES=N
+// makes --into stage a table's rows in chunks of N bytes, so that a small
+// table loads in several. Without the variables it is the shipped program;
+// the shipped program has no such hooks.
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -34,4 +36,9 @@ std::unique_ptr<InputFile> SlowedForTests(InputFile& table) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return ProgramMain(argc, argv, SlowedForTests); }
+int main(int argc, char** argv) {
+  ProgramHooks hooks;
+  hooks.table_reader = SlowedForTests;
+  if (const char* chunk = std::getenv("DBFEXT_TEST_CHUNK_BYTES")) hooks.chunk_bytes = std::strtoull(chunk, nullptr, 10);
+  return ProgramMain(argc, argv, hooks);
+}

@@ -85,7 +85,7 @@ inline std::string ToolPath() {
   const char* env = std::getenv("DBFEXT_UNDER_TEST");
   return env && *env ? env : DBFEXT_BINARY;
 }
-// The tests' build of the program, whose reads DBFEXT_TEST_READ_DELAY_MS slows
+// The tests' build of the program, which the DBFEXT_TEST_ variables change
 // (the shipped program has no such hook), under the same file name;
 // DBFEXT_SLOW_READS_UNDER_TEST may name another build of it.
 inline std::string SlowReadsToolPath() {
@@ -124,7 +124,7 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::filesy
   const std::filesystem::path out_path = dir / ".stdout";
   const std::filesystem::path err_path = dir / ".stderr";
   bool slow_reads = false;
-  for (const auto& variable : options.env) slow_reads = slow_reads || variable.first == "DBFEXT_TEST_READ_DELAY_MS";
+  for (const auto& variable : options.env) slow_reads = slow_reads || variable.first.rfind("DBFEXT_TEST_", 0) == 0;
   std::string tool = slow_reads ? SlowReadsToolPath() : ToolPath();
   std::string runner = Runner();
   pid_t pid = fork();
