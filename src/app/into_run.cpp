@@ -261,8 +261,11 @@ void TableLoad::Load() {
     const uint64_t chunks = std::max<uint64_t>((opened_->HeaderRecords() + chunk_rows - 1) / chunk_rows, 1);
     try {
       staging = Staging::Make(attachment_, staging_folder_, schema, chunk_rows, static_cast<size_t>(chunks));
-    } catch (const InOutError&) {
-      staging.reset();  // no room for the files beside the database: a row a call
+    } catch (const Failure&) {
+      // No files beside the database (a folder not the user's to write), or
+      // no staging tables (a table of the name that is not the tool's): the
+      // rows go a row a call, which meets any failure of the database itself.
+      staging.reset();
     }
   }
   Transaction transaction(attachment_);
@@ -413,6 +416,7 @@ std::string DatabaseMessage(const ServerError& e, bool server) {
 IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
   IntoOutcome outcome;
   std::string missing;
+  PrepareClientLocale();
   std::unique_ptr<Client> client = Client::Load(&missing);
   if (!client) {
     outcome.client_missing = true;

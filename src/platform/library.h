@@ -32,6 +32,13 @@ bool SyncFileToDisk(const std::string& path);
 // Sets an environment variable of the process (for libraries it loads).
 void SetEnvironment(const char* name, const std::string& value);
 
+// The client library reads a database's name in the character set of the
+// process's locale, which is the "C" locale's ASCII for the tool: before the
+// library is loaded, the locale's character set becomes UTF-8 (C.UTF-8), the
+// set of the names the tool passes. Nothing on Windows, where the library
+// reads names in the ANSI code page, as the tool passes them.
+void PrepareClientLocale();
+
 // The embedded engine's lock folder for a user who may not use the shared
 // one: when FIREBIRD_LOCK is not set and the engine's default folder
 // (/tmp/firebird) exists but this user cannot write to it, FIREBIRD_LOCK is

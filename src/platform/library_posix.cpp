@@ -1,3 +1,4 @@
+#include <clocale>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -30,6 +31,10 @@ bool SyncFileToDisk(const std::string& path) {
 }
 
 void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+void PrepareClientLocale() {
+  if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) setlocale(LC_CTYPE, "C.utf8");
+}
 
 void PrepareEmbeddedLock() {
   if (getenv("FIREBIRD_LOCK") != nullptr) return;

@@ -29,4 +29,6 @@ bool SyncFileToDisk(const std::string& path) {
 
 void SetEnvironment(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
 
+void PrepareClientLocale() {}
+
 void PrepareEmbeddedLock() {}

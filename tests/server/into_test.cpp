@@ -23,10 +23,19 @@ namespace {
 class FirebirdInto : public FirebirdLoad {
  protected:
   // The tool with the engine's private root and lock folder.
-  RunResult Into(std::vector<std::string> args) {
+  RunResult Into(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
     RunOptions options;
     options.env = {{"FIREBIRD", root_.string()}, {"FIREBIRD_LOCK", (dir_.path() / "lock").string()}};
+    options.env.insert(options.env.end(), env.begin(), env.end());
     return RunTool(args, dir_.path(), options);
+  }
+  // What a load leaves when it is done, loaded or not: no staging table in
+  // the database, no temporary file in the folder.
+  void ExpectNoStaging(const std::string& database, const fs::path& folder) {
+    const std::string tables = Tables(database);
+    EXPECT_EQ(tables.find("DBFEXT$STAGING"), std::string::npos) << tables;
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_NE(entry.path().filename().string().rfind(".dbfext-", 0), 0u) << entry.path();
   }
   std::string Database() const { return (dir_.path() / "into.fdb").string(); }
   std::string Count(const std::string& table) {
@@ -91,6 +100,48 @@ TEST_F(FirebirdInto, LoadsEveryKindOfColumn) {
             << " values compared" << std::endl;
 }
 
+// The embedded engine reads a table's rows from staged files, a chunk a
+// file: one chunk, chunks of a few records (each with its own columns that
+// hold a blank), the most chunks a table takes; and, with the database in a
+// folder whose path the engine's check of external files cannot take (not
+// ASCII), a row a call. Every way the same values, and nothing staged left.
+TEST_F(FirebirdInto, StagedChunksAndRowByRow) {
+  struct Case {
+    const char* what;
+    const char* chunk_bytes;  // null: the tool's own
+    const char* folder;
+  };
+  const Case cases[] = {{"one chunk", nullptr, "db"},
+                        {"chunks of a few records", "700", "db"},
+                        {"the most chunks", "1", "db"},
+                        {"row by row", nullptr, "база"}};
+  std::mt19937 rng(7171);
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Load> loads;
+    for (int lead : {0, 17}) {
+      Load load{"T" + std::to_string(round) + "_" + std::to_string(lead), ShuffledColumns(rng, lead), {}, {}, {}};
+      for (const LoadColumn& column : load.columns) load.column_names.push_back(column.name);
+      WriteLoadTable(dir_.path(), load, rng, 150);
+      loads.push_back(load);
+    }
+    const fs::path folder = dir_.path() / c.folder / std::to_string(round++);
+    fs::create_directories(folder);
+    const std::string database = (folder / "into.fdb").string();
+    std::vector<std::string> args = {"--into", database};
+    for (const Load& load : loads) args.push_back(load.name + ".dbf");
+    std::vector<std::pair<std::string, std::string>> env;
+    if (c.chunk_bytes != nullptr) env.push_back({"DBFEXT_TEST_CHUNK_BYTES", c.chunk_bytes});
+    const RunResult r = Into(args, env);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    long rows = 0, values = 0;
+    Compare(loads, database, "UTF8", &rows, &values);
+    EXPECT_GT(values, 0);
+    ExpectNoStaging(database, folder);
+  }
+}
+
 // A table that exists: refused (skipped, untouched) without --replace or
 // --append; --append adds the rows, --replace replaces them, each only when
 // the columns match the file's.
@@ -140,8 +191,9 @@ TEST_F(FirebirdInto, ExistingTablesReplaceAndAppend) {
 // it stay, nor the table it created; the other tables of the folder load, the
 // summary names the failed one with the server's own message, and the run
 // exits 99. Run again, the same command fails the same way (nothing was left
-// to be in its way). --replace over an existing table rolls back the same
-// way: its old rows stay.
+// to be in its way), also when the refused row is in a later chunk of the
+// staged files than the first. --replace over an existing table rolls back
+// the same way: its old rows stay.
 TEST_F(FirebirdInto, FailureInTheMiddleLeavesNothing) {
   std::mt19937 rng(3737);
   const fs::path folder = dir_.path() / "tables";
@@ -168,7 +220,11 @@ TEST_F(FirebirdInto, FailureInTheMiddleLeavesNothing) {
             "SET TERM ; ^\nCOMMIT;\n");
   Isql(dir_.path() / "create.sql");
   for (int run = 0; run < 2; ++run) {
-    const RunResult r = Into({"--into", Database(), "--replace", "tables"});
+    // The second run stages BAD in chunks of 7 records: the refused row is in
+    // the 22nd, after 21 went in.
+    std::vector<std::pair<std::string, std::string>> env;
+    if (run == 1) env.push_back({"DBFEXT_TEST_CHUNK_BYTES", "1"});
+    const RunResult r = Into({"--into", Database(), "--replace", "tables"}, env);
     EXPECT_EQ(r.code, 99) << r.out;
     EXPECT_NE(r.out.find(Dos("? BAD: не загружена: violation of PRIMARY or UNIQUE KEY constraint \"BAD_CODE\" on table \"BAD\"; Problematic key value is (\"CODE\" = 7)\r\n")),
               std::string::npos) << r.out;
@@ -179,6 +235,7 @@ TEST_F(FirebirdInto, FailureInTheMiddleLeavesNothing) {
               std::string::npos) << r.out;
     const std::string tables = Tables(Database());
     EXPECT_EQ(tables.find("BAD#"), std::string::npos) << tables;
+    ExpectNoStaging(Database(), dir_.path());
     long rows = 0, values = 0;
     for (Load& load : good) load.name = Upper(load.name);
     Compare(good, Database(), "UTF8", &rows, &values);
@@ -350,22 +407,40 @@ TEST_F(FirebirdInto, StrictAndReport) {
 }
 
 // A run killed after it created its table and before its rows were in
-// leaves the table empty and marked: the same command run again makes it
-// anew and loads it. A table of the same name without the mark is not
-// touched.
+// leaves the table empty and marked, and its staging tables: the same
+// command run again makes the table anew, drops the staging tables and
+// loads it. A table of the same name without the mark is not touched.
 TEST_F(FirebirdInto, RunAgainAfterAKilledRun) {
   std::mt19937 rng(5151);
   Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}}, {"NAME", "N"}, {}, {}};
   WriteLoadTable(dir_.path(), people, rng, 80);
   ASSERT_EQ(Into({"--into", Database(), "PEOPLE.dbf"}).code, 0);
-  // What a killed run leaves: its table, created and committed with the mark, no rows.
+  // What a killed run leaves: its table, created and committed with the
+  // mark, no rows; its staging tables, marked, over files that are gone.
   Query("DROP TABLE \"PEOPLE\";\nCOMMIT;\nCREATE TABLE \"PEOPLE\" (\"NAME\" VARCHAR(12), \"N\" NUMERIC(6,2));\n"
-        "COMMENT ON TABLE \"PEOPLE\" IS 'dbfext: created, rows being loaded';\nCOMMIT;\n",
+        "COMMENT ON TABLE \"PEOPLE\" IS 'dbfext: created, rows being loaded';\n"
+        "CREATE TABLE \"DBFEXT$STAGING_1\" EXTERNAL FILE '" + (dir_.path() / ".dbfext-1-gone").string() +
+            "' (\"A\" CHAR(4));\n"
+        "COMMENT ON TABLE \"DBFEXT$STAGING_1\" IS 'dbfext: staging table of a load';\n"
+        "CREATE TABLE \"DBFEXT$STAGING_2\" EXTERNAL FILE '" + (dir_.path() / ".dbfext-1-gone2").string() +
+            "' (\"A\" CHAR(4));\n"
+        "COMMENT ON TABLE \"DBFEXT$STAGING_2\" IS 'dbfext: staging table of a load';\nCOMMIT;\n",
         Database());
   RunResult r = Into({"--into", Database(), "PEOPLE.dbf"});
   EXPECT_EQ(r.code, 0) << r.out;
   long rows = 0, values = 0;
   Compare({people}, Database(), "UTF8", &rows, &values);
+  ExpectNoStaging(Database(), dir_.path());
+  // A table of a staging table's name that is not the tool's stays as it is;
+  // the load goes a row a call.
+  Query("CREATE TABLE \"DBFEXT$STAGING_1\" (\"MINE\" INTEGER);\nINSERT INTO \"DBFEXT$STAGING_1\" VALUES (5);\n"
+        "COMMIT;\n", Database());
+  r = Into({"--into", Database(), "--replace", "PEOPLE.dbf"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  Compare({people}, Database(), "UTF8", &rows, &values);
+  const std::string mine = Query("SELECT '#' || \"MINE\" FROM \"DBFEXT$STAGING_1\";\n", Database());
+  EXPECT_NE(mine.find("#5"), std::string::npos) << mine;
+  Query("DROP TABLE \"DBFEXT$STAGING_1\";\nCOMMIT;\n", Database());
   const std::string mark = Query("SELECT '#' || coalesce(RDB$DESCRIPTION, 'none') FROM RDB$RELATIONS "
                                  "WHERE RDB$RELATION_NAME = 'PEOPLE';\n", Database());
   EXPECT_NE(mark.find("#none"), std::string::npos) << mark;
