@@ -34,15 +34,18 @@ constexpr size_t kBatchRows = 100;
 constexpr size_t kMostChunks = 32;
 
 // The folder where the engine may read a load's staged files: the database's
-// own, as the engine checks a path (the check takes no "..", and the engine
-// stores the path as text of at most 255 bytes, ASCII only: other bytes come
-// back as '?'); empty when it cannot stage there, and rows go one a call.
+// own, as the engine checks a path (the check takes no ".."); empty when the
+// engine cannot take it, and rows go a row a call. The engine stores a file's
+// path as text of at most 255 bytes, ASCII only (other bytes come back as
+// '?'), and the folder is given in a line of its configuration, where ';'
+// parts a list, '#' starts a comment, a double quote is refused and blanks at
+// the end go.
 std::string StagingFolder(const std::string& database) {
   const std::string folder = CanonicalFolder(FolderPart(AbsolutePath(database)));
   constexpr size_t kMostFolderBytes = 200;  // with a temporary file's name, within 255
-  if (folder.empty() || folder.size() > kMostFolderBytes) return "";
+  if (folder.empty() || folder.size() > kMostFolderBytes || folder.back() == ' ') return "";
   for (char c : folder)
-    if (c < 0x20 || c > 0x7E || c == ';') return "";
+    if (c < 0x20 || c > 0x7E || std::string(";#\"").find(c) != std::string::npos) return "";
   return folder;
 }
 

@@ -104,7 +104,8 @@ TEST_F(FirebirdInto, LoadsEveryKindOfColumn) {
 // file: one chunk, chunks of a few records (each with its own columns that
 // hold a blank), the most chunks a table takes; and, with the database in a
 // folder whose path the engine's check of external files cannot take (not
-// ASCII), a row a call. Every way the same values, and nothing staged left.
+// ASCII, or with a '#', which its configuration reads as a comment), a row
+// a call. Every way the same values, and nothing staged left.
 TEST_F(FirebirdInto, StagedChunksAndRowByRow) {
   struct Case {
     const char* what;
@@ -114,7 +115,8 @@ TEST_F(FirebirdInto, StagedChunksAndRowByRow) {
   const Case cases[] = {{"one chunk", nullptr, "db"},
                         {"chunks of a few records", "700", "db"},
                         {"the most chunks", "1", "db"},
-                        {"row by row", nullptr, "база"}};
+                        {"row by row: not ASCII", nullptr, "база"},
+                        {"row by row: a comment's mark", nullptr, "db#1"}};
   std::mt19937 rng(7171);
   int round = 0;
   for (const Case& c : cases) {
