@@ -87,6 +87,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 // committed before the load's transaction reads them. The tables go first,
 // then the files: the engine holds a staging table's file open until the
 // table is dropped. A staging table a killed run left goes before any is made.
+// Made, the first table is read once (its file still empty), so that an
+// engine that may not read the files says so before the load begins.
 class Staging {
  public:
   static std::unique_ptr<Staging> Make(Attachment& attachment, const std::string& folder, const TableSchema& schema,
@@ -100,6 +102,11 @@ class Staging {
       transaction.Execute(MarkStagingSql(StagingName(k)));
     }
     transaction.Commit();
+    // The engine checks whether it may read a file when it first opens it:
+    // a file it may not read fails here, before any row, not in the load.
+    Transaction probe(attachment);
+    probe.QueryNumber(CountRowsSql(StagingName(0)));
+    probe.Commit();
     return staging;
   }
   ~Staging() {

@@ -168,6 +168,7 @@ std::string InsertStagedSql(const TableSchema& schema, const std::string& table,
 }
 
 std::string DeleteRowsSql(const std::string& table) { return "DELETE FROM " + QuotedName(table); }
+std::string CountRowsSql(const std::string& table) { return "SELECT COUNT(*) FROM " + QuotedName(table); }
 
 std::string TableExistsSql(const std::string& table) {
   return "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + TextLiteral(table);

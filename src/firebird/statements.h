@@ -41,6 +41,7 @@ std::string MarkPendingSql(const std::string& table);
 std::string UnmarkSql(const std::string& table);
 std::string PendingSql(const std::string& table);
 std::string DeleteRowsSql(const std::string& table);
+std::string CountRowsSql(const std::string& table);
 // A load through staged files, which the embedded engine reads as external
 // tables of the load layout: chunk k's staging table (a name of the tool's
 // own), its creation over the file `path` (UTF-8, as the engine opens it)
