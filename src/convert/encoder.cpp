@@ -307,6 +307,25 @@ inline void CopyFew(uint8_t* dst, const uint8_t* src, size_t n) {
   }
 }
 
+// The zero bytes before a column of the aligned and load layouts: fewer than
+// the column's alignment (8 at most), so one or two stores that may overlap,
+// not a call.
+inline void ZeroFew(uint8_t* p, size_t n) {
+  const uint32_t zero = 0;
+  if (n == 0) return;
+  if (n == 1) {
+    *p = 0;
+  } else if (n <= 4) {
+    memcpy(p, &zero, 2);
+    memcpy(p + n - 2, &zero, 2);
+  } else if (n <= 8) {
+    memcpy(p, &zero, 4);
+    memcpy(p + n - 4, &zero, 4);
+  } else {
+    memset(p, 0, n);
+  }
+}
+
 // A number of the aligned layout as numeric fields almost always hold it:
 // blanks, an optional minus, digits with at most one dot and at most
 // `decimals` digits after it, blanks; 18 digits at most, the missing decimals
@@ -382,7 +401,7 @@ inline uint8_t* ScaledStep(const Step& s, const uint8_t* src, uint8_t* p, uint8_
   const int64_t hi = bytes == 8 ? std::numeric_limits<int64_t>::max() : (int64_t{1} << (8 * bytes - 1)) - 1;
   int64_t number;
   if (!PlainScaledNumber(src, src + s.width, s.decimals, -hi - 1, hi, &number)) return nullptr;
-  if (s.gap != 0) memset(p, 0, s.gap);
+  ZeroFew(p, s.gap);
   p += s.gap;
   if (bytes == 2) PutU16(p, static_cast<uint16_t>(number));
   else if (bytes == 4) PutU32(p, static_cast<uint32_t>(number));
@@ -399,14 +418,14 @@ inline uint8_t* EncodeBySteps(const std::vector<Step>& steps, const uint8_t* rec
     const uint8_t* src = record + s.src;
     switch (s.op) {
       case Step::kText:
-        if (s.gap != 0) memset(p, 0, s.gap);
+        ZeroFew(p, s.gap);
         p += s.gap;
         PutU16(p, s.width);
         CopyFew(p + kLengthWord, src, s.width);
         p += kLengthWord + s.width;
         break;
       case Step::kLoadText:
-        if (s.gap != 0) memset(p, 0, s.gap);
+        ZeroFew(p, s.gap);
         p += s.gap;
         CopyFew(p + kLengthWord, src, s.width);
         PutU16(p, TrimmedLength(src, s.width));  // the bytes as copied: no repair here
@@ -414,13 +433,13 @@ inline uint8_t* EncodeBySteps(const std::vector<Step>& steps, const uint8_t* rec
         flags[s.flag] = kFlagClear;
         break;
       case Step::kPacked16:
-        if (s.gap != 0) memset(p, 0, s.gap);
+        ZeroFew(p, s.gap);
         p += s.gap;
         PutU16(p, static_cast<uint16_t>(PackedNumber(src, s.width, s.decimals)));
         p += 2;
         break;
       case Step::kPacked32:
-        if (s.gap != 0) memset(p, 0, s.gap);
+        ZeroFew(p, s.gap);
         p += s.gap;
         PutU32(p, static_cast<uint32_t>(PackedNumber(src, s.width, s.decimals)));
         p += 4;

@@ -1,5 +1,8 @@
 #include "text/codepage_guess.h"
 
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "text/utf8.h"
@@ -43,10 +46,13 @@ enum class Script : uint8_t { kNone, kLatin, kCyrillic, kGreek, kOther };
 
 // The small Cyrillic letters that make up most of Russian and Ukrainian text.
 bool IsCommonCyrillic(uint32_t cp) {
-  static const char16_t kCommon[] = u"оеаинтсрвлкмдпуяыьгзбіч";
-  for (char16_t c : kCommon)
-    if (c == cp) return true;
-  return false;
+  static const uint64_t kCommon = [] {  // a bit a letter from U+0430
+    uint64_t bits = 0;
+    for (char16_t c : u"оеаинтсрвлкмдпуяыьгзбіч")
+      if (c >= 0x0430) bits |= uint64_t{1} << (c - 0x0430);
+    return bits;
+  }();
+  return cp >= 0x0430 && cp < 0x0470 && (kCommon >> (cp - 0x0430) & 1) != 0;
 }
 
 // Latin Extended-A pairs a capital with its small letter, the capital even
@@ -76,45 +82,15 @@ Script ScriptOf(uint32_t cp) {
 // A character of the sample with what the scores ask of it, found once: a
 // single-byte page's 256 characters are classed before the sample is read.
 struct Character {
-  uint32_t cp;    // 0xFFFF: a byte or sequence that is no character
   bool high;      // from bytes above 0x7F
   bool upper;     // IsUpper(cp)
-  Script script;  // ScriptOf(cp); kNone for 0xFFFF
+  Script script;  // ScriptOf(cp); kNone for a byte that is no character
   bool rare;      // a small Cyrillic letter that is not IsCommonCyrillic
 };
 
 Character Classed(uint32_t cp, bool high) {
   const bool rare = cp >= 0x0430 && cp <= 0x045F && !IsCommonCyrillic(cp);
-  return Character{cp, high, IsUpper(cp), ScriptOf(cp), rare};
-}
-
-// The sample's characters as `page` reads them.
-std::vector<Character> Read(const std::string& sample, CodePage page) {
-  std::vector<Character> out(sample.size());
-  Character* next = out.data();
-  if (page != CodePage::kUtf8) {
-    const uint16_t* upper = InfoOf(page).upper;
-    Character table[256];
-    for (unsigned c = 0; c < 256; ++c) table[c] = Classed(c < 0x80 ? c : upper[c - 0x80], c >= 0x80);
-    for (unsigned char c : sample) *next++ = table[c];
-    return out;
-  }
-  // A sequence as RepairUtf8 reads it: one that it would repair is a byte
-  // that is no character.
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(sample.data());
-  for (size_t i = 0; i < sample.size();) {
-    uint32_t cp = 0;
-    const size_t len = Utf8DecodeStrict(bytes + i, sample.size() - i, &cp);
-    if (len == 0) {
-      *next++ = Classed(0xFFFF, true);
-      ++i;
-      continue;
-    }
-    *next++ = Classed(cp, len > 1);
-    i += len;
-  }
-  out.resize(static_cast<size_t>(next - out.data()));
-  return out;
+  return Character{high, IsUpper(cp), ScriptOf(cp), rare};
 }
 
 // The characters above 0x7F that read badly, and how many there are.
@@ -123,57 +99,131 @@ struct Badness {
   size_t high = 0;
 };
 
-Badness BadnessOf(const std::string& sample, CodePage page) {
-  const std::vector<Character> text = Read(sample, page);
-  size_t high = 0;
-  double bad = 0;
-  // Words: runs of letters. A word holding a letter from above 0x7F is bad
-  // when it mixes alphabets or has a capital after a small letter.
-  size_t begin = 0;
-  auto end_word = [&](size_t end) {
-    bool any_high = false, mixed = false, capital_inside = false;
-    size_t ascii_letters = 0;
-    Script script = Script::kNone;
-    for (size_t i = begin; i < end; ++i) {
-      any_high = any_high || text[i].high;
-      if (!text[i].high) ++ascii_letters;
-      const Script s = text[i].script;
-      if (script == Script::kNone) script = s;
-      else if (s != script) mixed = true;
-      if (i > begin && text[i].upper && !text[i - 1].upper) capital_inside = true;
-    }
-    // Latin words hold ASCII letters: three or more letters above 0x7F and
-    // none below are another alphabet (Greek, Cyrillic) read as accented
-    // Latin letters, each of them a bad one.
-    if (script == Script::kLatin && !mixed && ascii_letters == 0 && end - begin >= 3) {
-      bad += static_cast<double>(end - begin);
-      return;
-    }
-    if (any_high && (mixed || capital_inside)) bad += 1;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool letter = text[i].script != Script::kNone;
-    if (text[i].high) {
-      ++high;
-      if (!letter) bad += 1;
-      else if (text[i].rare) bad += kRareLetter;
+// Counts the badness as the characters go by, in halves (whole numbers, so
+// that sums and multiples are exact).
+class BadnessCounter {
+ public:
+  void Add(const Character& c) {
+    const bool letter = c.script != Script::kNone;
+    if (c.high) {
+      ++high_;
+      halves_ += !letter ? 2 : c.rare ? static_cast<uint64_t>(2 * kRareLetter) : 0;
     }
     if (!letter) {
-      end_word(i);
-      begin = i + 1;
+      EndWord();
+      return;
     }
+    if (length_ == 0) script_ = c.script;
+    else if (c.script != script_) mixed_ = true;
+    if (length_ > 0 && c.upper && !previous_upper_) capital_inside_ = true;
+    any_high_ = any_high_ || c.high;
+    ascii_letters_ += c.high ? 0 : 1;
+    previous_upper_ = c.upper;
+    ++length_;
   }
-  end_word(text.size());
-  return Badness{bad, high};
+  // The counts so far, the last word ended; `times` times over.
+  void AddTo(uint64_t times, uint64_t* halves, uint64_t* high) {
+    EndWord();
+    *halves += times * halves_;
+    *high += times * high_;
+  }
+
+ private:
+  // Words: runs of letters. A word holding a letter from above 0x7F is bad
+  // when it mixes alphabets or has a capital after a small letter. Latin
+  // words hold ASCII letters: three or more letters above 0x7F and none
+  // below are another alphabet (Greek, Cyrillic) read as accented Latin
+  // letters, each of them a bad one.
+  void EndWord() {
+    if (script_ == Script::kLatin && !mixed_ && ascii_letters_ == 0 && length_ >= 3) halves_ += 2 * length_;
+    else if (any_high_ && (mixed_ || capital_inside_)) halves_ += 2;
+    length_ = ascii_letters_ = 0;
+    script_ = Script::kNone;
+    any_high_ = mixed_ = capital_inside_ = previous_upper_ = false;
+  }
+
+  uint64_t halves_ = 0;
+  uint64_t high_ = 0;
+  uint64_t length_ = 0;
+  uint64_t ascii_letters_ = 0;
+  Script script_ = Script::kNone;
+  bool any_high_ = false, mixed_ = false, capital_inside_ = false, previous_upper_ = false;
+};
+
+bool IsAsciiLetter(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// What the scores read of a sample: its pieces between the ASCII bytes that
+// are no letters, each distinct piece once with how often it occurs. Every
+// page reads ASCII as ASCII, so such a byte is no letter and no character
+// above 0x7F in any of them: it ends a word, and the score of the sample is
+// the sum of its pieces' scores. A piece of ASCII letters alone scores
+// nothing and is left out. Text repeats its words, so each page reads far
+// fewer bytes than the sample holds.
+using Pieces = std::vector<std::pair<std::string_view, uint64_t>>;
+
+Pieces PiecesOf(const std::string& sample) {
+  std::unordered_map<std::string_view, uint64_t> counts;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(sample.data());
+  const size_t n = sample.size();
+  for (size_t i = 0; i < n;) {
+    while (i < n && bytes[i] < 0x80 && !IsAsciiLetter(bytes[i])) ++i;
+    const size_t begin = i;
+    bool high = false;
+    for (; i < n && (bytes[i] >= 0x80 || IsAsciiLetter(bytes[i])); ++i) high = high || bytes[i] >= 0x80;
+    if (high) ++counts[std::string_view(sample.data() + begin, i - begin)];
+  }
+  return {counts.begin(), counts.end()};
+}
+
+// Counts `text` as UTF-8 reads it: a sequence as RepairUtf8 reads it, one
+// that it would repair a byte that is no character. A sequence of more than
+// one byte lies within a piece (its bytes are all above 0x7F), so a piece
+// reads as it does in the whole sample.
+void CountUtf8(std::string_view text, BadnessCounter* counter) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    uint32_t cp = 0;
+    const size_t len = Utf8DecodeStrict(bytes + i, n - i, &cp);
+    counter->Add(len == 0 ? Classed(0xFFFF, true) : Classed(cp, len > 1));
+    i += len == 0 ? 1 : len;
+  }
+}
+
+// The sample's characters as `page` reads them, scored piece by piece.
+Badness PiecesBadness(const Pieces& pieces, CodePage page) {
+  uint64_t halves = 0, high = 0;
+  if (page == CodePage::kUtf8) {
+    for (const auto& [piece, times] : pieces) {
+      BadnessCounter counter;
+      CountUtf8(piece, &counter);
+      counter.AddTo(times, &halves, &high);
+    }
+    return Badness{static_cast<double>(halves) / 2, high};
+  }
+  const uint16_t* upper = InfoOf(page).upper;
+  Character table[256];
+  for (unsigned c = 0; c < 256; ++c) table[c] = Classed(c < 0x80 ? c : upper[c - 0x80], c >= 0x80);
+  for (const auto& [piece, times] : pieces) {
+    BadnessCounter counter;
+    for (unsigned char c : piece) counter.Add(table[c]);
+    counter.AddTo(times, &halves, &high);
+  }
+  return Badness{static_cast<double>(halves) / 2, high};
+}
+
+// BadShare, the sample's pieces found already.
+double BadShareOf(const Pieces& pieces, CodePage page) {
+  if (InfoOf(page).upper == nullptr && page != CodePage::kUtf8) return -1;
+  const Badness b = PiecesBadness(pieces, page);
+  if (b.high < kEnoughCharacters) return -1;
+  return b.bad / static_cast<double>(b.high);
 }
 
 }  // namespace
 
 double BadShare(const std::string& sample, CodePage page) {
-  if (InfoOf(page).upper == nullptr && page != CodePage::kUtf8) return -1;
-  const Badness b = BadnessOf(sample, page);
-  if (b.high < kEnoughCharacters) return -1;
-  return b.bad / static_cast<double>(b.high);
+  return BadShareOf(PiecesOf(sample), page);
 }
 
 bool LooksLikeUtf8(const std::string& sample) {
@@ -193,8 +243,11 @@ bool LooksLikeUtf8(const std::string& sample) {
   if (sequences < kUtf8Sequences) return false;
   // Well-formed, and letters: 866's р-я before two of its small letters make
   // well-formed sequences too, of characters no text holds.
-  const Badness b = BadnessOf(sample, CodePage::kUtf8);
-  return b.bad < kBadInUse * static_cast<double>(b.high);
+  BadnessCounter counter;
+  CountUtf8(sample, &counter);
+  uint64_t halves = 0, high = 0;
+  counter.AddTo(1, &halves, &high);
+  return static_cast<double>(halves) / 2 < kBadInUse * static_cast<double>(high);
 }
 
 CodePageGuess GuessCodePage(const std::string& sample, CodePage in_use) {
@@ -203,29 +256,31 @@ CodePageGuess GuessCodePage(const std::string& sample, CodePage in_use) {
     guess.better = CodePage::kUtf8;
     return guess;
   }
-  double current = BadShare(sample, in_use);
+  const Pieces pieces = PiecesOf(sample);
+  double current = BadShareOf(pieces, in_use);
   if (current < kBadInUse) return guess;
-  auto round = [&](const auto& pages, const std::string& text) {
+  auto round = [&](const auto& pages, const Pieces& text_pieces) {
     double best_share = current / kBetterBy;
     for (CodePage page : pages) {
       if (page == in_use) continue;
-      const double share = BadShare(text, page);
+      const double share = BadShareOf(text_pieces, page);
       if (share >= 0 && share <= best_share) {
         guess.better = page;
         best_share = share;
       }
     }
   };
-  round(kFirstRound, sample);
+  round(kFirstRound, pieces);
   if (!guess.better) {
     // The second round's 21 pages read the sample's first 16 KB only (the page
     // in use scored on the same bytes), so that text that no page reads well
     // costs about twice what the first round does, not four times; a head
     // with too few characters above 0x7F to tell leaves the whole sample.
     const std::string head = sample.substr(0, kSecondRoundBytes);
-    const double head_share = head.size() < sample.size() ? BadShare(head, in_use) : -1;
+    const Pieces head_pieces = head.size() < sample.size() ? PiecesOf(head) : Pieces();
+    const double head_share = head.size() < sample.size() ? BadShareOf(head_pieces, in_use) : -1;
     if (head_share >= 0) current = head_share;
-    if (current >= kBadInUse) round(kSecondRound, head_share >= 0 ? head : sample);
+    if (current >= kBadInUse) round(kSecondRound, head_share >= 0 ? head_pieces : pieces);
   }
   guess.reads_badly = !guess.better && current >= kReadsBadly;
   return guess;

@@ -166,6 +166,39 @@ TEST(BetterCodePage, TextThatReadsBadlyEverywhere) {
   }
 }
 
+// The share of bad characters, exactly: every occurrence of a repeated word
+// counts; the ASCII bytes that are no letters (blanks, digits, punctuation)
+// end a word in every page; a byte above 0x7F that is no letter ends one too;
+// a UTF-8 sequence cut short at a word's end is no character. Each sample has
+// 48 to 60 characters above 0x7F, enough to tell.
+TEST(BadShare, CountsEveryWordWhereverItEnds) {
+  struct Case {
+    const char* name;
+    std::string sample;
+    CodePage page;
+    double share;
+  };
+  const std::string test = In("тест", "CP1251"), capital = In("теСт", "CP1251"), te = In("те", "CP1251"),
+                    st = In("Ст", "CP1251"), rare = In("тэст", "CP1251");
+  const Case cases[] = {
+      {"5 of 12 words with a capital inside", Times(capital, 5) + Times(test, 7), CodePage::k1251, 5.0 / 48},
+      {"the same, the words shuffled", Times(test + " " + capital, 5) + Times(test, 2), CodePage::k1251, 5.0 / 48},
+      {"a digit ends the word", Times(te + "1" + st, 12), CodePage::k1251, 0},
+      {"a comma ends the word", Times(te + "," + st, 12), CodePage::k1251, 0},
+      {"an ASCII letter does not", Times(te + "x" + st, 12), CodePage::k1251, 12.0 / 48},
+      {"a byte that is no character ends it", Times(te + "\x98" + st, 12), CodePage::k1251, 12.0 / 60},
+      {"a rare letter counts half", Times(rare, 6) + Times(test, 6), CodePage::k1251, 3.0 / 48},
+      {"Latin letters above 0x7F alone", Times("\xE9\xE8\xE0\xE9", 12), CodePage::k1252, 1},
+      {"and beside an ASCII letter", Times("\xE9\xE8\xE0\xE9x", 12), CodePage::k1252, 0},
+      {"UTF-8 cut short at a word's end", Times("тест\xD0", 6) + Times("тест", 6), CodePage::kUtf8, 6.0 / 54},
+      {"the same at the sample's end", Times("тест", 12) + "\xD0", CodePage::kUtf8, 1.0 / 49},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(BadShare(c.sample, c.page), c.share);
+  }
+}
+
 // Random bytes read well in no code page: no line, whatever is in use.
 TEST(BetterCodePage, NoiseNamesNone) {
   std::mt19937 rng(7);
