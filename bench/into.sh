@@ -6,7 +6,8 @@
 # and 50,000 cache pages (--into sets them on the database it makes; the
 # script's database gets them from gfix). Runs alternate between the paths.
 # Prints, for each path, the median wall time and rows/s; for the script's
-# path also the tool's conversion alone; for --into the tool's own part
+# path also the tool's conversion alone and the making of its database (which
+# --into's time holds); for --into the tool's own part
 # (the same conversion on one thread into /dev/null, memos into a file) and
 # its peak memory.
 #
@@ -51,14 +52,16 @@ echo "| table | path | s | rows/s |"
 echo "|---|---|---|---|"
 for name in plain memo; do
   table=${name^^}
-  convert=() script=() into=() own=()
+  convert=() script=() into=() own=() made=()
   for ((i = 0; i < runs; i++)); do
     # The script's path: the data file and script, then isql into a new database.
     rm -f "$work/script.fdb" "$work/$name.dat" "$work/$name.dat.memo" "$work/$name.sql"
     echo "CREATE DATABASE '$work/script.fdb' USER 'SYSDBA' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;" >"$work/create.sql"
+    start=$(date +%s%N)
     isql-fb -q -i "$work/create.sql" >/dev/null
     gfix -write async "$work/script.fdb"
     gfix -buffers 50000 "$work/script.fdb"
+    made+=("$(ms "$start")")
     sync
     start=$(date +%s%N)
     ./build/dbfext --load "$table" "$work/$name.dbf" "$work/$name.dat" "$work/$name.sql" >/dev/null 2>&1
@@ -88,12 +91,14 @@ for name in plain memo; do
   s=$(printf '%s\n' "${script[@]}" | median)
   t=$(printf '%s\n' "${into[@]}" | median)
   o=$(printf '%s\n' "${own[@]}" | median)
-  awk -v n="$name" -v c="$c" -v s="$s" -v t="$t" -v o="$o" -v r="$rows" -v m="$(cat "$work/rss")" 'BEGIN {
+  d=$(printf '%s\n' "${made[@]}" | median)
+  awk -v n="$name" -v c="$c" -v s="$s" -v t="$t" -v o="$o" -v d="$d" -v r="$rows" -v m="$(cat "$work/rss")" 'BEGIN {
     printf "| %s, %s rows | isql running the --load script | %.2f | %.0f |\n", n, r, s / 1000, r * 1000 / s
     printf "| %s | dbfext --load before it | %.2f | |\n", n, c / 1000
+    printf "| %s | its database made (isql, gfix) before that | %.2f | |\n", n, d / 1000
     printf "| %s | --into, embedded | %.2f | %.0f |\n", n, t / 1000, r * 1000 / t
-    printf "| %s | --into / isql alone: %.2fx; --into / both: %.2fx; tool'\''s own part %.0f%%; peak memory %.0f MB | | |\n", \
-      n, s / t, (c + s) / t, 100 * o / t, m / 1024
+    printf "| %s | --into / isql alone: %.2fx; / the conversion and isql: %.2fx; / the database made too: %.2fx; tool'\''s own part %.0f%%; peak memory %.0f MB | | |\n", \
+      n, s / t, (c + s) / t, (d + c + s) / t, 100 * o / t, m / 1024
   }'
 done
 
