@@ -3,7 +3,7 @@
 # tables (bench/make_table, and bench/make_memo_table's table with a memo of
 # 2 to 4 KB a record; SIZE_MB each) and with the same database settings:
 # each path loads into a new database of 16 KB pages with forced writes off
-# and 50,000 cache pages (--into sets them on the database it makes; the
+# and 256 cache pages (--into sets them on the database it makes; the
 # script's database gets them from gfix). Runs alternate between the paths.
 # Prints, for each path, the median wall time and rows/s; for the script's
 # path also the tool's conversion alone and the making of its database (which
@@ -60,7 +60,7 @@ for name in plain memo; do
     start=$(date +%s%N)
     isql-fb -q -i "$work/create.sql" >/dev/null
     gfix -write async "$work/script.fdb"
-    gfix -buffers 50000 "$work/script.fdb"
+    gfix -buffers 256 "$work/script.fdb"
     made+=("$(ms "$start")")
     sync
     start=$(date +%s%N)

@@ -91,9 +91,12 @@ class Block {
   std::string bytes_;
 };
 
-// The page cache a load takes: 50,000 pages (800 MB of 16 KB pages at most,
-// taken as the load needs them).
-constexpr uint32_t kLoadPageBuffers = 50000;
+// The page cache a load takes: 256 pages (4 MB of 16 KB pages). With forced
+// writes off the system's cache holds what the engine writes; a cache of the
+// engine's own larger than that only costs the memory it fills and clears
+// (measured: a 100 MB table in 1.0 s with 256 pages, 1.1 s with 2,048, the
+// default, 1.6 s with 50,000; a table with memos 0.8, 1.2 and 1.7 s).
+constexpr uint32_t kLoadPageBuffers = 256;
 
 IMessageMetadata* MetadataOf(IMaster* master, const std::vector<MessageField>& fields) {
   Status status(master);

@@ -94,8 +94,9 @@ TEST_F(FirebirdInto, LoadsEveryKindOfColumn) {
   const std::string settings = Query(
       "SELECT '#' || MON$FORCED_WRITES || '|' || MON$PAGE_SIZE || '|' || MON$PAGE_BUFFERS FROM MON$DATABASE;\n",
       Database());
-  EXPECT_NE(settings.find("#1|16384|"), std::string::npos) << settings;
-  EXPECT_EQ(settings.find("|50000"), std::string::npos) << settings;
+  const size_t at = settings.find("#1|16384|");
+  ASSERT_NE(at, std::string::npos) << settings;
+  EXPECT_NE(std::stol(settings.substr(at + 9)), 256) << settings;
   std::cout << "firebird --into: " << loads.size() << " tables, " << rows << " rows, " << values
             << " values compared" << std::endl;
 }
