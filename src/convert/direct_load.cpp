@@ -163,11 +163,20 @@ void StagedRows::NoteFlags(const uint8_t* p, size_t n) {
   }
 }
 
+StagedRows::~StagedRows() {
+  if (loading_.valid()) loading_.wait();
+}
+
+void StagedRows::WaitForLoad() {
+  if (loading_.valid()) loading_.get();
+}
+
 void StagedRows::EndChunk() {
   if (in_chunk_ % record_bytes_ != 0) throw std::logic_error("a staged chunk ends inside a record");
   files_[chunk_]->Close();
   const uint64_t rows = in_chunk_ / record_bytes_;
-  if (rows > 0) load_(chunk_, rows, flags_set_);
+  WaitForLoad();
+  if (rows > 0) loading_ = std::async(std::launch::async, load_, chunk_, rows, flags_set_);
   rows_ += rows;
   ++chunk_;
   in_chunk_ = 0;
@@ -176,6 +185,7 @@ void StagedRows::EndChunk() {
 
 void StagedRows::Finish() {
   while (chunk_ < files_.size()) EndChunk();
+  WaitForLoad();
 }
 
 MemoValue BlobSink::Memo(uint64_t, uint16_t, bool text, const uint8_t* pointer, size_t width, uint32_t* length) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -66,22 +67,28 @@ class RowInserter : public OutputFile {
 // files in turn, `chunk_rows` records a file (the last file takes the rest).
 // A file is closed and handed to `load`, with the records it holds and which
 // of the record's flag bytes are set in some record of it, as soon as it is
-// full; the last one, and any left empty, in Finish.
+// full; the last one, and any left empty, in Finish. `load` runs on a thread
+// of its own, one chunk at a time, while the next chunk is written: a chunk
+// waits for the one before it, whose failure it throws; the destructor waits
+// for a load that is still running.
 class StagedRows : public OutputFile {
  public:
   using LoadChunk = std::function<void(size_t chunk, uint64_t rows, const std::vector<bool>& flags_set)>;
   StagedRows(std::vector<std::unique_ptr<ScratchFile>>& files, const RecordPlan& plan, uint64_t chunk_rows,
              LoadChunk load);
+  ~StagedRows() override;
   void WriteAll(const void* buf, size_t n) override;
   void Finish();
   uint64_t Rows() const { return rows_; }
 
  private:
   void NoteFlags(const uint8_t* p, size_t n);
+  void WaitForLoad();
   void EndChunk();
   std::vector<std::unique_ptr<ScratchFile>>& files_;
   uint64_t record_bytes_, chunk_bytes_, flags_at_ = 0;
   LoadChunk load_;
+  std::future<void> loading_;  // the chunk the engine is reading
   size_t chunk_ = 0;
   uint64_t in_chunk_ = 0;  // bytes written into the chunk's file
   std::vector<bool> flags_set_;
