@@ -7,7 +7,8 @@
 # script's database gets them from gfix). Runs alternate between the paths.
 # Prints, for each path, the median wall time and rows/s; for the script's
 # path also the tool's conversion alone and the making of its database (which
-# --into's time holds); for --into the tool's own part
+# --into's time holds); for --into also its time into a database made as the
+# script's was (the same start for both); for --into the tool's own part
 # (the same conversion on one thread into /dev/null, memos into a file) and
 # its peak memory.
 #
@@ -52,7 +53,7 @@ echo "| table | path | s | rows/s |"
 echo "|---|---|---|---|"
 for name in plain memo; do
   table=${name^^}
-  convert=() script=() into=() own=() made=()
+  convert=() script=() into=() own=() made=() premade=()
   for ((i = 0; i < runs; i++)); do
     # The script's path: the data file and script, then isql into a new database.
     rm -f "$work/script.fdb" "$work/$name.dat" "$work/$name.dat.memo" "$work/$name.sql"
@@ -75,6 +76,17 @@ for name in plain memo; do
     start=$(date +%s%N)
     /usr/bin/time -f "%M" -o "$work/rss" ./build/dbfext --into "$work/into.fdb" --quiet "$work/$name.dbf" >/dev/null 2>&1
     into+=("$(ms "$start")")
+    # --into into a database made as the script's was, before its clock starts:
+    # the two paths from the same start.
+    rm -f "$work/premade.fdb"
+    sed "s|script.fdb|premade.fdb|" "$work/create.sql" >"$work/premade.sql"
+    isql-fb -q -i "$work/premade.sql" >/dev/null
+    gfix -write async "$work/premade.fdb"
+    gfix -buffers 256 "$work/premade.fdb"
+    sync
+    start=$(date +%s%N)
+    ./build/dbfext --into "$work/premade.fdb" --quiet "$work/$name.dbf" >/dev/null 2>&1
+    premade+=("$(ms "$start")")
     # The tool's own part: reading and encoding the same records on one thread,
     # into /dev/null (a table with memos writes its memos into a pieces file
     # beside its data file, which must be a file: an upper bound then).
@@ -92,13 +104,15 @@ for name in plain memo; do
   t=$(printf '%s\n' "${into[@]}" | median)
   o=$(printf '%s\n' "${own[@]}" | median)
   d=$(printf '%s\n' "${made[@]}" | median)
-  awk -v n="$name" -v c="$c" -v s="$s" -v t="$t" -v o="$o" -v d="$d" -v r="$rows" -v m="$(cat "$work/rss")" 'BEGIN {
+  p=$(printf '%s\n' "${premade[@]}" | median)
+  awk -v n="$name" -v c="$c" -v s="$s" -v t="$t" -v o="$o" -v d="$d" -v p="$p" -v r="$rows" -v m="$(cat "$work/rss")" 'BEGIN {
     printf "| %s, %s rows | isql running the --load script | %.2f | %.0f |\n", n, r, s / 1000, r * 1000 / s
     printf "| %s | dbfext --load before it | %.2f | |\n", n, c / 1000
     printf "| %s | its database made (isql, gfix) before that | %.2f | |\n", n, d / 1000
     printf "| %s | --into, embedded | %.2f | %.0f |\n", n, t / 1000, r * 1000 / t
-    printf "| %s | --into / isql alone: %.2fx; / the conversion and isql: %.2fx; / the database made too: %.2fx; tool'\''s own part %.0f%%; peak memory %.0f MB | | |\n", \
-      n, s / t, (c + s) / t, (d + c + s) / t, 100 * o / t, m / 1024
+    printf "| %s | --into, embedded, into a database made as the script'\''s | %.2f | %.0f |\n", n, p / 1000, r * 1000 / p
+    printf "| %s | --into / isql alone: %.2fx; / the conversion and isql: %.2fx; / the database made too: %.2fx; into a database made as the script'\''s / the conversion and isql: %.2fx; tool'\''s own part %.0f%%; peak memory %.0f MB | | |\n", \
+      n, s / t, (c + s) / t, (d + c + s) / t, (c + s) / p, 100 * o / t, m / 1024
   }'
 done
 
