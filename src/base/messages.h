@@ -273,7 +273,8 @@ inline constexpr Line kColumnsDiffer = {"столбцы таблицы в баз
 inline constexpr Line kNeedCreate = {"базы нет: через сервер ее создает --create",
                                      "there is no such database: through a server --create makes it"};
 inline constexpr Line kValueTooLong = {"значение длиннее своего параметра", "a value is longer than its parameter"};
-inline constexpr Line kStagedRowsLost = {"сервер прочел не все записи, ничего не загружено", "the server did not read every record, nothing loaded"};
+inline constexpr Line kStagedRowsLost = {"сервер прочел не все записи, ничего не загружено",
+                                         "the server did not read every record, nothing loaded"};
 inline constexpr Line kNotSynced = {"файл базы не записан на диск", "the database file could not be synced to disk"};
 // A line about a table that did not load: kNotLoadedMark, its name (and
 // kFileOpen, its file, kFileClose), then kTableFailed or kTableSkipped and

@@ -169,7 +169,9 @@ TEST(ParseCommandLine, IntoAndItsOptions) {
     const CommandLine cl = ParseCommandLine(c.args);
     EXPECT_EQ(cl.tables, c.tables);
     EXPECT_EQ(cl.refused ? cl.refused->argument.value_or("?") : "-", c.refused);
-    if (c.reason != nullptr && cl.refused) EXPECT_EQ(cl.refused->message, c.reason);
+    if (c.reason != nullptr && cl.refused) {
+      EXPECT_EQ(cl.refused->message, c.reason);
+    }
   }
 }
 

@@ -393,7 +393,7 @@ TEST(LoadLayout, RecordWithFlags) {
 // is no blank, whatever the width and wherever the text ends (a zero byte or
 // a byte above 0x7F is text too).
 TEST(LoadLayout, TextLengthLeavesOnlyTrailingBlanksOut) {
-  for (uint8_t width : {1, 2, 7, 8, 9, 15, 16, 17, 24, 30, 40, 254}) {
+  for (const uint8_t width : std::initializer_list<uint8_t>{1, 2, 7, 8, 9, 15, 16, 17, 24, 30, 40, 254}) {
     for (size_t used = 0; used <= width; ++used) {
       for (char last : {'x', '\0', '\xA0'}) {
         SCOPED_TRACE(testing::Message() << "width " << int{width} << ", " << used << " bytes of text");

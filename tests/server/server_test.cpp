@@ -228,12 +228,12 @@ TEST_F(FirebirdServer, IntoThroughTheServer) {
   MemoBuilder memo(MemoFormat::kFpt, 64);
   std::string expected;
   const std::string letters = Convert("абвгдежзийклмнопрстуфхцчшщъыьэюяАБВЯЁё", "CP866") + "abcXYZ 0129.,";
-  for (int r = 1; r <= 130; ++r) {
+  for (int row = 1; row <= 130; ++row) {
     std::string text;
     for (size_t i = 0, n = rng() % 300; i < n; ++i) text += letters[rng() % letters.size()];
-    const bool none = r % 7 == 0;
-    notes.RawRecord(" " + MemoPointer(static_cast<uint64_t>(r), 6) + (none ? std::string(10, ' ') : MemoPointer(memo.Add(text))));
-    expected += "#" + std::to_string(r) + "|" + (none ? "<null>" : text) + "|\n";
+    const bool none = row % 7 == 0;
+    notes.RawRecord(" " + MemoPointer(static_cast<uint64_t>(row), 6) + (none ? std::string(10, ' ') : MemoPointer(memo.Add(text))));
+    expected += "#" + std::to_string(row) + "|" + (none ? "<null>" : text) + "|\n";
   }
   WriteFile(dir_.path() / "NOTES.dbf", notes.Build());
   WriteFile(dir_.path() / "NOTES.fpt", memo.Build());
