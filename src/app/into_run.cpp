@@ -29,8 +29,8 @@ constexpr size_t kBatchRows = 100;
 // A load through the embedded engine stages its rows in files beside the
 // database, which the engine reads as external tables: an INSERT ... SELECT
 // costs the engine half of what an INSERT a row does. At most kMostChunks
-// files of at least kChunkBytes (IntoJob::chunk_bytes), so that progress
-// moves while the engine reads them.
+// files of at least IntoJob::chunk_bytes, so that progress moves while the
+// engine reads them.
 constexpr size_t kMostChunks = 32;
 
 // The folder where the engine may read a load's staged files: the database's

@@ -162,6 +162,8 @@ class OutputTarget : public OutputFile {
 // its destructor.
 class ScratchFile : public OutputFile {
  public:
+  // A new file in `folder` (a folder's path, not empty); it throws an
+  // InOutError when the file cannot be made.
   static std::unique_ptr<ScratchFile> Create(const std::string& folder);
   ~ScratchFile() override;
   ScratchFile(const ScratchFile&) = delete;

@@ -410,8 +410,9 @@ bool OthersCanRead(const std::string& path) {
 }
 
 std::unique_ptr<ScratchFile> ScratchFile::Create(const std::string& folder) {
-  RemoveLeftovers(folder + "/");
-  std::string path = folder + "/" + TemporaryName("XXXXXX");
+  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  RemoveLeftovers(prefix);
+  std::string path = prefix + TemporaryName("XXXXXX");
   const int fd = CreateTemporary(&path);
   if (fd < 0) throw ErrorFromOs(errno, path, true);
   RegisterTemporary(path);

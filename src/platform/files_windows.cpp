@@ -293,7 +293,7 @@ FileId StandardOutputId() { return IdOfHandle(GetStdHandle(STD_OUTPUT_HANDLE)); 
 bool OthersCanRead(const std::string&) { return true; }
 
 std::unique_ptr<ScratchFile> ScratchFile::Create(const std::string& folder) {
-  const std::string prefix = folder + "\\";
+  const std::string prefix = folder.back() == '\\' ? folder : folder + "\\";
   RemoveLeftovers(prefix);
   static unsigned counter = 0;
   for (;;) {

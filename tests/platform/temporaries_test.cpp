@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,30 @@ TEST(Temporaries, CompletedOutputsInOneFolderAreAllRemoved) {
     outputs.back()->Complete();
   }
   EXPECT_EQ(folder.Temporaries().size(), outputs.size());
+  RemoveTemporaries();
+  EXPECT_EQ(folder.Temporaries(), std::vector<std::string>{});
+}
+
+// A load's staged chunks: named files in the folder, which hold what was
+// written once closed, go with their objects, and all of them (a load holds
+// up to 33) go with a signal's removal.
+TEST(Temporaries, ScratchFilesAreNamedAndAllRemoved) {
+  Folder folder;
+  const std::string canonical = CanonicalFolder((folder / "").parent_path().string());
+  ASSERT_FALSE(canonical.empty());
+  {
+    std::unique_ptr<ScratchFile> one = ScratchFile::Create(canonical);
+    EXPECT_EQ(one->Path().rfind(canonical + "/.dbfext-", 0), 0u) << one->Path();
+    one->WriteAll("rows", 4);
+    one->Close();
+    std::ifstream in(one->Path(), std::ios::binary);
+    std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(held, "rows");
+  }
+  EXPECT_EQ(folder.Temporaries(), std::vector<std::string>{});
+  std::vector<std::unique_ptr<ScratchFile>> chunks;
+  for (int k = 0; k < 33; ++k) chunks.push_back(ScratchFile::Create(canonical));
+  EXPECT_EQ(folder.Temporaries().size(), chunks.size());
   RemoveTemporaries();
   EXPECT_EQ(folder.Temporaries(), std::vector<std::string>{});
 }
