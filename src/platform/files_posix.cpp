@@ -412,11 +412,19 @@ bool OthersCanRead(const std::string& path) {
 std::unique_ptr<ScratchFile> ScratchFile::Create(const std::string& folder) {
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
   RemoveLeftovers(prefix);
-  std::string path = prefix + TemporaryName("XXXXXX");
-  const int fd = CreateTemporary(&path);
-  if (fd < 0) throw ErrorFromOs(errno, path, true);
-  RegisterTemporary(path);
-  return std::unique_ptr<ScratchFile>(new ScratchFile(fd, path));
+  // The name is registered before the file is made, so that a signal at any
+  // moment finds every file this run made (the name holds this process's id:
+  // no other run's file has it).
+  static unsigned counter = 0;
+  for (;;) {
+    const std::string path = prefix + TemporaryName("s" + std::to_string(counter++));
+    RegisterTemporary(path);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return std::unique_ptr<ScratchFile>(new ScratchFile(fd, path));
+    const int error = errno;
+    UnregisterTemporary(path);
+    if (error != EEXIST) throw ErrorFromOs(error, path, true);
+  }
 }
 
 ScratchFile::~ScratchFile() {

@@ -297,15 +297,19 @@ std::unique_ptr<ScratchFile> ScratchFile::Create(const std::string& folder) {
   RemoveLeftovers(prefix);
   static unsigned counter = 0;
   for (;;) {
+    // Registered before it is made: a console event at any moment finds
+    // every file this run made.
     const std::string path = prefix + TemporaryName("s" + std::to_string(counter++));
+    RegisterTemporary(path);
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+    if (h != INVALID_HANDLE_VALUE) return std::unique_ptr<ScratchFile>(new ScratchFile(h, path));
+    const DWORD error = GetLastError();
+    UnregisterTemporary(path);
+    if (error != ERROR_FILE_EXISTS) {
+      SetLastError(error);
       throw LastOsError(path, true);
     }
-    RegisterTemporary(path);
-    return std::unique_ptr<ScratchFile>(new ScratchFile(h, path));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <iostream>
 #include <sstream>
 #include <random>
@@ -451,6 +452,32 @@ TEST_F(FirebirdInto, RunAgainAfterAKilledRun) {
   r = Into({"--into", Database(), "PEOPLE.dbf"});
   EXPECT_EQ(r.code, 99) << r.out;
   Compare({people}, Database(), "UTF8", &rows, &values);
+}
+
+// Ctrl-C while a table is staged (its files beside the database, its
+// staging tables made): the run ends by the signal, its files are gone, its
+// table holds no rows; the same command run again loads it and leaves no
+// staging table.
+TEST_F(FirebirdInto, InterruptedWhileStaged) {
+  std::mt19937 rng(8181);
+  Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}, {"D", 'D', 8, 0}}, {"NAME", "N", "D"}, {}, {}};
+  WriteLoadTable(dir_.path(), people, rng, 3000);
+  RunOptions options;
+  options.env = {{"FIREBIRD", root_.string()},
+                 {"FIREBIRD_LOCK", (dir_.path() / "lock").string()},
+                 {"DBFEXT_TEST_READ_DELAY_MS", "300"},
+                 {"DBFEXT_TEST_CHUNK_BYTES", "1"}};
+  options.signal = SIGINT;
+  const RunResult killed = RunTool({"--into", Database(), "PEOPLE.dbf"}, dir_.path(), options);
+  EXPECT_EQ(killed.signal, SIGINT) << killed.out << killed.err;
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".dbfext-", 0), 0u) << entry.path();
+  EXPECT_NE(Count("PEOPLE"), "3000");
+  const RunResult again = Into({"--into", Database(), "PEOPLE.dbf"});
+  EXPECT_EQ(again.code, 0) << again.out << again.err;
+  long rows = 0, values = 0;
+  Compare({people}, Database(), "UTF8", &rows, &values);
+  ExpectNoStaging(Database(), dir_.path());
 }
 
 // An ordinary user and the embedded engine: the shared lock folder
