@@ -15,13 +15,12 @@ RowInserter::RowInserter(PreparedStatement& insert, const RecordPlan& plan, Blob
       blobs_(blobs),
       batch_(batch_rows > 1 ? batch : nullptr),
       batch_rows_(batch_rows),
+      flags_at_(static_cast<uint32_t>(plan.FlagsOffset())),
       message_(insert.Layout().length) {
   uint32_t pos = 0;
   for (const FieldPlan& f : plan_.Fields()) {
-    pos += f.gap;
-    if (f.kind == ColumnKind::kFlags) flags_at_ = pos;
-    else at_.push_back(pos);
-    pos += f.out_bytes - f.gap;
+    if (f.kind != ColumnKind::kFlags) at_.push_back(pos + f.gap);
+    pos += f.out_bytes;
   }
   columns_ = at_.size();
   partial_.reserve(static_cast<size_t>(plan_.RecordBytes()));
@@ -125,16 +124,12 @@ void RowInserter::CopyValue(const FieldPlan& f, const uint8_t* value, unsigned r
 
 StagedRows::StagedRows(std::vector<std::unique_ptr<ScratchFile>>& files, const RecordPlan& plan,
                        uint64_t chunk_rows, LoadChunk load)
-    : files_(files), record_bytes_(plan.RecordBytes()), chunk_bytes_(chunk_rows * plan.RecordBytes()),
-      load_(std::move(load)) {
-  uint64_t pos = 0;
-  for (const FieldPlan& f : plan.Fields()) {
-    pos += f.gap;
-    if (f.kind == ColumnKind::kFlags) flags_at_ = pos;
-    pos += f.out_bytes - f.gap;
-  }
-  flags_set_.assign(static_cast<size_t>(record_bytes_ - flags_at_), false);
-}
+    : files_(files),
+      record_bytes_(plan.RecordBytes()),
+      chunk_bytes_(chunk_rows * plan.RecordBytes()),
+      flags_at_(plan.FlagsOffset()),
+      load_(std::move(load)),
+      flags_set_(static_cast<size_t>(record_bytes_ - flags_at_), false) {}
 
 void StagedRows::WriteAll(const void* buf, size_t n) {
   const uint8_t* p = static_cast<const uint8_t*>(buf);

@@ -57,7 +57,7 @@ class RowInserter : public OutputFile {
   PreparedStatement* batch_;
   size_t batch_rows_, held_ = 0, columns_ = 0;
   std::vector<uint32_t> at_;  // each column's value in the record
-  uint32_t flags_at_ = 0;
+  uint32_t flags_at_;  // the record's flag bytes
   std::vector<uint8_t> partial_, message_, batch_message_, held_records_;
   uint64_t rows_ = 0;
 };
@@ -86,7 +86,7 @@ class StagedRows : public OutputFile {
   void WaitForLoad();
   void EndChunk();
   std::vector<std::unique_ptr<ScratchFile>>& files_;
-  uint64_t record_bytes_, chunk_bytes_, flags_at_ = 0;
+  uint64_t record_bytes_, chunk_bytes_, flags_at_;
   LoadChunk load_;
   std::future<void> loading_;  // the chunk the engine is reading
   size_t chunk_ = 0;

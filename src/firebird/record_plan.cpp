@@ -101,6 +101,7 @@ void RecordPlan::Place(FieldPlan plan, const ColumnType& column, Layout layout, 
     *image_pos = placed + EncodedSize(column);
   }
   plan.out_bytes = plan.gap + EncodedSize(column);
+  if (plan.kind == ColumnKind::kFlags) flags_offset_ = record_bytes_ + plan.gap;
   record_bytes_ += plan.out_bytes;
   max_field_bytes_ = std::max<size_t>(max_field_bytes_, plan.out_bytes);
   fields_.push_back(plan);

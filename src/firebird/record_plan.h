@@ -56,8 +56,9 @@ class RecordPlan {
   // Bytes of one converted record.
   uint64_t RecordBytes() const { return record_bytes_; }
   size_t MaxFieldBytes() const { return max_field_bytes_; }
-  // Load layout: the record ends with its flag bytes.
+  // Load layout: the record ends with its flag bytes, which begin at FlagsOffset().
   bool HasFlags() const { return has_flags_; }
+  uint64_t FlagsOffset() const { return flags_offset_; }
   // Aligned layout: the size of the server's record image, null flags included.
   uint64_t ImageBytes() const { return image_bytes_; }
   // Visual FoxPro: where the record's _NullFlags bytes are, and how many of
@@ -84,6 +85,7 @@ class RecordPlan {
   uint64_t record_bytes_ = 0;
   uint64_t image_bytes_ = 0;
   bool has_flags_ = false;
+  uint64_t flags_offset_ = 0;
   size_t max_field_bytes_ = 0;
   uint32_t null_flags_offset_ = 0;
   uint16_t null_flags_bytes_ = 0;
