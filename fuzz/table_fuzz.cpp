@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "app/report.h"
 #include "convert/convert.h"
+#include "convert/report.h"
 #include "declared_layout.h"
 #include "firebird/memo_pieces.h"
 #include "firebird/record_plan.h"

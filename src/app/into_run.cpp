@@ -7,10 +7,10 @@
 #include <new>
 #include <variant>
 
-#include "app/report.h"
 #include "base/messages.h"
 #include "convert/direct_load.h"
-#include "dbf/memo_file.h"
+#include "convert/report.h"
+#include "convert/table_source.h"
 #include "firebird/client.h"
 #include "firebird/layout.h"
 #include "firebird/statements.h"
@@ -144,7 +144,7 @@ class TableLoad {
         out_(out) {}
 
   void Go() {
-    if (!Open() || !OpenMemo() || !Prepare()) return;
+    if (!Open() || !Prepare()) return;
     try {
       Load();
       out_.result = IntoResult::kLoaded;
@@ -162,20 +162,23 @@ class TableLoad {
   const std::string& staging_folder_;
   const IntoCallbacks& callbacks_;
   IntoTable& out_;
-  std::unique_ptr<ReadOnlyFile> table_, memo_;
-  std::unique_ptr<InputFile> reader_;
-  ReadOnlyFile::Stamp stamp_, memo_stamp_;
+  TableSource source_;
   std::optional<OpenedTable> opened_;
+  ReadOnlyFile* memo_ = nullptr;  // the source's memo file, when the memos load
   std::string memo_name_;
   bool created_ = false;
 
+  // A refusal about the table's file, or (`argument` false) about none.
   bool Refuse(const std::string& message, bool argument = true) {
+    return RefuseFile(message, argument ? out_.file : std::string());
+  }
+  // A refusal about `file`: the table's, or its memo file.
+  bool RefuseFile(const std::string& message, const std::string& file) {
     out_.message = message;
-    out_.argument = argument;
+    out_.about = file;
     return false;
   }
   bool Open();
-  bool OpenMemo();
   bool Prepare();
   void Load();
   ConvertedTable InsertRows(Transaction& transaction, const RecordPlan& plan, const Progress& progress);
@@ -185,48 +188,18 @@ class TableLoad {
   void DropTable();
 };
 
+// The table and its memo file, as the file modes open them; a refusal names
+// the file it is about.
 bool TableLoad::Open() {
-  try {
-    table_ = ReadOnlyFile::Open(out_.file);
-  } catch (const Failure& e) {
-    return Refuse(e.Message());
-  }
-  stamp_ = table_->CurrentStamp();
   ConversionOptions options = job_.options;
   options.load_table = out_.table;
-  if (job_.table_reader) reader_ = job_.table_reader(*table_);
-  auto read = OpenedTable::Open(reader_ ? *reader_ : *table_, options);
-  if (auto* refusal = std::get_if<Refusal>(&read)) return Refuse(refusal->message);
-  opened_.emplace(std::get<OpenedTable>(std::move(read)));
-  const CodePage text = opened_->TextCodePage();
-  if (options.charset && !CanHold(*options.charset, text)) return Refuse(msg::Text(msg::kCharsetCannotHold));
-  const bool given = options.codepage.has_value();
-  out_.code_page = CheckCodePage(*opened_, Layout::kLoad, given);
-  const std::vector<std::string> warnings = out_.code_page.Lines();
-  if (job_.strict && !given && !warnings.empty()) {
-    out_.code_page = {};
-    return Refuse(warnings.front());
-  }
-  return true;
-}
-
-// The memo file: the one named, or the one beside the table; without one,
-// only --no-memo goes on.
-bool TableLoad::OpenMemo() {
-  out_.memos_left_out = opened_->ReadsMemos() && job_.no_memo;
-  if (!opened_->ReadsMemos() || job_.no_memo) return true;
-  memo_name_ = job_.memo;
-  if (memo_name_.empty()) {
-    const std::optional<std::string> found = FindMemoFile(out_.file, opened_->Version());
-    if (!found) return Refuse(msg::Text(msg::kNoMemoFile));
-    memo_name_ = *found;
-  }
-  try {
-    memo_ = ReadOnlyFile::Open(memo_name_);
-  } catch (const Failure& e) {
-    return Refuse(e.Message());
-  }
-  memo_stamp_ = memo_->CurrentStamp();
+  auto opened = source_.Open({out_.file, options, job_.memo, job_.no_memo, job_.strict, job_.table_reader});
+  out_.code_page = source_.Warnings();
+  out_.memos_left_out = source_.MemosLeftOut();
+  if (auto* refused = std::get_if<SourceRefusal>(&opened)) return RefuseFile(refused->refusal.message, refused->file);
+  opened_.emplace(std::get<OpenedTable>(std::move(opened)));
+  memo_ = source_.Memo();
+  memo_name_ = source_.MemoName();
   return true;
 }
 
@@ -287,9 +260,7 @@ void TableLoad::Load() {
   ConvertedTable converted =
       staging ? StageRows(transaction, plan, *staging, progress) : InsertRows(transaction, plan, progress);
   opened_.reset();
-  // The table must be as it was when the run opened it, its memos too.
-  if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::Text(msg::kTableChanged));
-  if (memo_ && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::Text(msg::kTableChanged));
+  source_.CheckUnchanged();
   out_.converted.emplace(std::move(converted));
   if (job_.strict)
     if (std::optional<std::string> first = StrictRefusal(*out_.converted)) throw Failure(*first);
@@ -371,7 +342,7 @@ IntoTable LoadTable(const IntoJob& job, Attachment& attachment, const std::strin
   out.table = TableNameOf(file, job.load);
   if (out.table.empty()) {
     out.message = msg::Text(msg::kBadStemName);
-    out.argument = true;
+    out.about = file;
     return out;
   }
   try {
@@ -401,7 +372,7 @@ void LoadArguments(const IntoJob& job, Attachment& attachment, const std::string
       none.file = argument;
       none.result = IntoResult::kSkipped;
       none.message = msg::Text(msg::kNoDbfInFolder);
-      none.argument = true;
+      none.about = argument;
       callbacks.done(none);
     }
     for (const std::string& file : files) {

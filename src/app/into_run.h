@@ -25,6 +25,8 @@
 //   --append; either needs the columns to match the file's.
 // - A table that a run stopped from outside (killed) left created and empty
 //   carries a mark, and the next run makes it anew.
+// - A table is opened as the file modes open it (TableSource): a refusal of
+//   it names the file it is about, the table file or the memo file looked for.
 // - One table's failure does not stop the others.
 #pragma once
 
@@ -34,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "app/table_run.h"
+#include "convert/table_source.h"
 
 struct IntoJob {
   std::string database, user, password;
@@ -56,7 +58,9 @@ struct IntoTable {
   std::string table;  // its name in the database (UTF-8), when known
   IntoResult result = IntoResult::kFailed;
   std::string message;  // why it failed or was skipped: the tool's line or the server's text
-  bool argument = false;  // the message is about the file (a refusal of it)
+  // The file the message refuses: the table's, its memo file, or a folder
+  // given; empty when the message refuses no file.
+  std::string about;
   uint64_t rows = 0;
   uint64_t not_carried = 0;  // values not carried, characters written as '?' not counted
   double seconds = 0;

@@ -12,8 +12,8 @@
 #include "app/into_run.h"
 #include "app/outputs.h"
 #include "app/progress.h"
-#include "app/report.h"
 #include "base/messages.h"
+#include "convert/report.h"
 #include "platform/os.h"
 #include "platform/process.h"
 
@@ -103,10 +103,10 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-// A table that did not load, as its line names it.
+// A table that did not load, as its line names it: by its name, and the
+// file the message refuses when that is not the name.
 struct NotLoaded {
-  std::string name, file;
-  bool argument;
+  std::string name, about;
   IntoResult result;
   std::string message;
 };
@@ -119,7 +119,7 @@ struct IntoTotals {
 
 void PrintNotLoaded(const NotLoaded& t, Console& out) {
   out.Text(msg::kNotLoadedMark).Bytes(t.name);
-  if (t.argument && t.name != t.file) out.Text(msg::kFileOpen).Bytes(t.file).Text(msg::kFileClose);
+  if (!t.about.empty() && t.about != t.name) out.Text(msg::kFileOpen).Bytes(t.about).Text(msg::kFileClose);
   out.Text(t.result == IntoResult::kSkipped ? msg::kTableSkipped : msg::kTableFailed).Text(t.message).EndLine();
 }
 
@@ -130,7 +130,7 @@ void PrintTable(const IntoTable& t, Console& out, IntoTotals& totals) {
   const std::string& name = t.table.empty() ? t.file : t.table;
   if (t.result != IntoResult::kLoaded) {
     ++(t.result == IntoResult::kSkipped ? totals.skipped : totals.failed);
-    totals.not_loaded.push_back(NotLoaded{name, t.file, t.argument, t.result, t.message});
+    totals.not_loaded.push_back(NotLoaded{name, t.about, t.result, t.message});
     PrintNotLoaded(totals.not_loaded.back(), out);
     return;
   }

@@ -4,31 +4,13 @@
 #include <variant>
 
 #include "app/outputs.h"
-#include "app/report.h"
 #include "base/messages.h"
 #include "base/trim.h"
-#include "dbf/memo_file.h"
+#include "convert/report.h"
 #include "firebird/memo_pieces.h"
 #include "platform/process.h"
-#include "text/codepage_guess.h"
 
 namespace {
-
-// The bytes of text the code page guess reads, from the first records: enough
-// to tell, little enough to cost nothing next to the conversion.
-constexpr size_t kTextSample = size_t{64} << 10;
-
-// Runs one open step: its result, or its failure as a refusal about `arg`.
-template <class Step>
-auto Guarded(const std::string& arg, Step step) -> std::variant<decltype(step()), Refusal> {
-  try {
-    return step();
-  } catch (const Failure& e) {
-    return Refusal{arg, e.Message()};
-  } catch (const std::bad_alloc&) {
-    return Refusal{arg, msg::Text(msg::kOutOfMemory)};
-  }
-}
 
 // Ends a step: a refusal, or nothing when the run goes on.
 using Step = std::optional<Refusal>;
@@ -39,8 +21,7 @@ class Run {
   Run(const TableJob& job, TableOutcome& outcome) : job_(job), out_(outcome) {}
 
   Step Go() {
-    if (Step refused = OpenTable()) return refused;
-    if (Step refused = OpenMemo()) return refused;
+    if (Step refused = Open()) return refused;
     if (Step refused = CheckDataName()) return refused;
     if (Step refused = MakeDataOutputs()) return refused;
     Convert();
@@ -50,19 +31,15 @@ class Run {
  private:
   const TableJob& job_;
   TableOutcome& out_;
-  std::unique_ptr<ReadOnlyFile> table_, memo_;
-  std::unique_ptr<InputFile> reader_;
-  ReadOnlyFile::Stamp stamp_, memo_stamp_;
+  TableSource source_;
   std::vector<FileId> inputs_;
   std::optional<OpenedTable> opened_;
-  std::string memo_name_, script_data_name_;
+  std::string script_data_name_;
   std::unique_ptr<OutputTarget> data_, pieces_, report_;
   std::vector<const OutputTarget*> made_;  // the outputs made so far, which a later one must not be
 
-  bool Memos() const { return memo_ != nullptr; }
-  Step OpenTable();
-  Step WarnOfCodePage();
-  Step OpenMemo();
+  bool Memos() const { return source_.Memo() != nullptr; }
+  Step Open();
   Step CheckDataName();
   Step MakeDataOutputs();
   void Convert();
@@ -71,56 +48,16 @@ class Run {
   void Commit(std::vector<OutputTarget*> outputs);
 };
 
-Step Run::OpenTable() {
-  auto opened = Guarded(job_.table, [&] { return ReadOnlyFile::Open(job_.table); });
-  if (auto* refusal = std::get_if<Refusal>(&opened)) return *refusal;
-  table_ = std::move(std::get<0>(opened));
-  inputs_ = {table_->Id()};
-  stamp_ = table_->CurrentStamp();
-  if (job_.table_reader) reader_ = job_.table_reader(*table_);
-  // The header, the descriptors, the schema and the data area's set-up.
-  auto read = OpenedTable::Open(reader_ ? *reader_ : *table_, job_.options);
-  if (auto* refusal = std::get_if<Refusal>(&read)) return *refusal;
-  opened_.emplace(std::get<OpenedTable>(std::move(read)));
-  const CodePage text = opened_->TextCodePage();
-  const std::optional<CodePage>& charset = job_.options.charset;
-  if (charset && !CanHold(*charset, text))
-    return Refusal{InfoOf(*charset).charset, msg::Text(msg::kCharsetCannotHold)};
-  return WarnOfCodePage();
-}
-
-// A warning of the code page lets the run go on as it was told, unless
-// --strict refuses it; a code page given with --codepage is the user's word,
-// which --strict takes.
-Step Run::WarnOfCodePage() {
-  const bool given = job_.options.codepage.has_value();
-  out_.code_page = CheckCodePage(*opened_, job_.options.layout, given);
-  if (job_.strict && !given) {
-    const std::vector<std::string> lines = out_.code_page.Lines();
-    if (!lines.empty()) {
-      out_.code_page = {};
-      return Refusal{std::nullopt, lines.front()};
-    }
-  }
-  return std::nullopt;
-}
-
-// A load of a table with memo fields reads its memo file: the one named, or
-// the one beside the table; without one, only --no-memo goes on.
-Step Run::OpenMemo() {
-  out_.memos_left_out = opened_->ReadsMemos() && job_.no_memo;
-  if (!opened_->ReadsMemos() || job_.no_memo) return std::nullopt;
-  memo_name_ = job_.memo;
-  if (memo_name_.empty()) {
-    const std::optional<std::string> found = FindMemoFile(job_.table, opened_->Version());
-    if (!found) return Refusal{MemoFileNames(job_.table, opened_->Version()).front(), msg::Text(msg::kNoMemoFile)};
-    memo_name_ = *found;
-  }
-  auto opened = Guarded(memo_name_, [&] { return ReadOnlyFile::Open(memo_name_); });
-  if (auto* refusal = std::get_if<Refusal>(&opened)) return *refusal;
-  memo_ = std::move(std::get<0>(opened));
-  inputs_.push_back(memo_->Id());
-  memo_stamp_ = memo_->CurrentStamp();
+// The table and its memo file; a warning of the code page is the outcome's
+// whether the run goes on or not.
+Step Run::Open() {
+  SourceJob source{job_.table, job_.options, job_.memo, job_.no_memo, job_.strict, job_.table_reader};
+  auto opened = source_.Open(source);
+  out_.code_page = source_.Warnings();
+  out_.memos_left_out = source_.MemosLeftOut();
+  if (auto* refused = std::get_if<SourceRefusal>(&opened)) return refused->refusal;
+  opened_.emplace(std::get<OpenedTable>(std::move(opened)));
+  inputs_ = source_.Inputs();
   return std::nullopt;
 }
 
@@ -159,17 +96,12 @@ Step Run::MakeDataOutputs() {
 
 void Run::Convert() {
   std::optional<MemoFiles> memo_files;
-  if (Memos()) memo_files.emplace(MemoFiles{*memo_, FormatOf(memo_name_, opened_->Version()), *pieces_});
+  if (Memos()) memo_files.emplace(MemoFiles{*source_.Memo(), source_.MemoFileFormat(), *pieces_});
   const unsigned threads = job_.threads != 0 ? job_.threads : UsableCores();
   const MemoFiles* memos = memo_files ? &*memo_files : nullptr;
   out_.converted.emplace(std::move(*opened_).WriteData(*data_, threads, memos, job_.progress));
-  // The table must be as it was when the run opened it: records read from a
-  // table that changed under the run may be a mix of two tables. So must its
-  // memos.
-  if (!(table_->CurrentStamp() == stamp_)) throw Failure(msg::Text(msg::kTableChanged));
-  if (Memos() && !(memo_->CurrentStamp() == memo_stamp_)) throw Failure(msg::Text(msg::kTableChanged));
-  table_->Close();
-  if (Memos()) memo_->Close();
+  source_.CheckUnchanged();
+  source_.Close();
 }
 
 // The report file, when asked for, says what the run could not carry; it is
@@ -230,49 +162,6 @@ Step Run::Finish() {
 }
 
 }  // namespace
-
-namespace {
-
-// A code page as the lines name it: its own title, or "code page N".
-std::string TitleOf(CodePage page) {
-  const CodePageInfo& info = InfoOf(page);
-  return info.title != nullptr ? info.title : std::string(msg::Text(msg::kCodePageTitle)) + info.name;
-}
-
-// The byte as 0x69.
-std::string HexByte(uint8_t byte) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 15];
-}
-
-}  // namespace
-
-CodePageWarnings CheckCodePage(const OpenedTable& table, Layout layout, bool given) {
-  CodePageWarnings out;
-  if (layout == Layout::kPacked) return out;
-  const CodePage text = table.TextCodePage();
-  const uint8_t driver = table.LanguageDriver();
-  if (!given && driver != 0 && !CodePageOfDriver(driver)) out.unknown_driver = driver;
-  const CodePageGuess guess = GuessCodePage(table.TextSample(kTextSample), text);
-  if (guess.better || guess.reads_badly) out.doubt = CodePageDoubt{text, guess.better};
-  return out;
-}
-
-std::vector<std::string> CodePageWarnings::Lines() const {
-  std::vector<std::string> lines;
-  if (unknown_driver) {
-    lines.push_back(msg::Text(msg::kUnknownDriverStart) + HexByte(*unknown_driver) +
-                    msg::Text(msg::kUnknownDriverEnd));
-  }
-  if (doubt && doubt->better) {
-    const CodePage better = *doubt->better;
-    lines.push_back(msg::Text(msg::kGuessStart) + TitleOf(better) + msg::Text(msg::kGuessMiddle) +
-                    TitleOf(doubt->in_use) + msg::Text(msg::kGuessOption) + InfoOf(better).name);
-  } else if (doubt) {
-    lines.push_back(msg::Text(msg::kBadTextStart) + TitleOf(doubt->in_use) + msg::Text(msg::kBadTextEnd));
-  }
-  return lines;
-}
 
 TableOutcome RunTable(const TableJob& job) {
   TableOutcome outcome;

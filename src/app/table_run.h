@@ -21,10 +21,7 @@
 
 #include "base/failure.h"
 #include "convert/convert.h"
-#include "platform/files.h"
-
-// Makes the reader a job reads its table through, around the table's file.
-using TableReader = std::function<std::unique_ptr<InputFile>(InputFile& table)>;
+#include "convert/table_source.h"
 
 struct TableJob {
   std::string table, data, script;  // the names as given
@@ -37,28 +34,6 @@ struct TableJob {
   Progress progress;       // hears of each chunk of records written
   TableReader table_reader;  // when given: the tests' slowed reads
 };
-
-// The text reads much better in another code page than in the one in use,
-// or (no better one) badly in the one in use and in every other.
-struct CodePageDoubt {
-  CodePage in_use;
-  std::optional<CodePage> better;
-};
-
-// What makes a table's code page doubtful, in the layouts for the server,
-// which read every code page: a language driver byte that names none the tool
-// knows (read as 866), and a sample of the text that reads much better in
-// another page or badly in every one.
-struct CodePageWarnings {
-  std::optional<uint8_t> unknown_driver;
-  std::optional<CodePageDoubt> doubt;
-  // The lines, in the run's language. --strict refuses a table with the first
-  // of them as its line, unless --codepage gave the code page.
-  std::vector<std::string> Lines() const;
-};
-// The warnings of an opened table (none in the packed layout); `given`: the
-// code page came from --codepage, so its driver byte is not looked at.
-CodePageWarnings CheckCodePage(const OpenedTable& table, Layout layout, bool given);
 
 // A failure that the run did not expect: its kind's name and its message.
 struct UnexpectedFailure {

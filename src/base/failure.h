@@ -12,12 +12,17 @@
 //   OS error numbers become InOutErrors in one place: ErrorFromOs in os.h.
 // - A Refusal is the answer, not an exception, of a step that declines its
 //   input (an option's value, a file that is no table, an output name): the
-//   run prints it as one line and ends with exit code 99.
+//   run prints it as one line and ends with exit code 99. Guarded turns a
+//   step's Failure into the Refusal about the argument the step was given.
 #pragma once
 
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
+
+#include "base/messages.h"
 
 class Failure : public std::runtime_error {
  public:
@@ -63,3 +68,16 @@ struct Refusal {
   std::optional<std::string> argument;
   std::string message;
 };
+
+// Runs one step that may fail: its result, or its Failure (or a lack of
+// memory) as a refusal about `argument`.
+template <class Step>
+auto Guarded(const std::string& argument, Step step) -> std::variant<decltype(step()), Refusal> {
+  try {
+    return step();
+  } catch (const Failure& e) {
+    return Refusal{argument, e.Message()};
+  } catch (const std::bad_alloc&) {
+    return Refusal{argument, msg::Text(msg::kOutOfMemory)};
+  }
+}

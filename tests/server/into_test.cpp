@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "server_fixture.h"
 
 namespace firebird_test {
@@ -408,6 +409,51 @@ TEST_F(FirebirdInto, StrictAndReport) {
   r = Into({"--into", Database(), "--strict", "odd.dbf"});
   EXPECT_EQ(r.code, 99) << r.out;
   EXPECT_EQ(Tables(Database()).find("ODD#"), std::string::npos);
+}
+
+// A memo file that cannot be opened is named in the refusal's line: the one
+// looked for beside the table, or the one --memo gives; --load names it as
+// its argument, --into beside the table's name. With the memo file there,
+// the table loads and the server holds its memo.
+TEST_F(FirebirdInto, MissingMemoFileIsNamed) {
+  TableBuilder b;
+  b.Version(0xF5).Field("TITLE", 'C', 8).Field("NOTE", 'M', 10);
+  MemoBuilder memo(MemoFormat::kFpt, 64);
+  b.Record({"one", MemoPointer(memo.Add("first memo"))});
+  WriteFile(dir_.path() / "notes.dbf", b.Build());
+  struct Case {
+    std::vector<std::string> options;  // the memo file's options
+    std::string memo;                  // the memo file the line names
+    std::string failure;               // why it is refused
+  };
+  const std::vector<Case> cases = {
+      {{}, "notes.fpt", msg::kNoMemoFile.ru},
+      {{"--memo", "gone.fpt"}, "gone.fpt", "File not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.memo);
+    std::vector<std::string> load = {"--load", "NOTES"};
+    load.insert(load.end(), c.options.begin(), c.options.end());
+    for (const char* name : {"notes.dbf", "notes.dat", "notes.sql"}) load.push_back(name);
+    RunResult r = Into(load);
+    EXPECT_EQ(r.code, 99);
+    EXPECT_EQ(r.out, Dos("? \"" + c.memo + "\" - " + c.failure + "\r\n")) << r.out;
+
+    std::vector<std::string> into = {"--into", Database()};
+    into.insert(into.end(), c.options.begin(), c.options.end());
+    into.push_back("notes.dbf");
+    r = Into(into);
+    EXPECT_EQ(r.code, 99);
+    const std::string line = Dos("? NOTES (" + c.memo + "): не загружена: " + c.failure + "\r\n");
+    const size_t first = r.out.find(line);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(line, first + 1), std::string::npos) << r.out;  // the summary names it again
+  }
+  WriteFile(dir_.path() / "notes.fpt", memo.Build());
+  const RunResult r = Into({"--into", Database(), "notes.dbf"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  const std::string note = Query("SELECT '#' || CAST(\"NOTE\" AS VARCHAR(40)) FROM \"NOTES\";\n", Database());
+  EXPECT_NE(note.find("#first memo"), std::string::npos) << note;
 }
 
 // A run killed after it created its table and before its rows were in

@@ -1,4 +1,4 @@
-#include "app/report.h"
+#include "convert/report.h"
 
 #include <cstdio>
 

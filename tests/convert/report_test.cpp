@@ -1,7 +1,7 @@
 // What a run could not carry as the table held it: the report's lines, its
 // JSON and the refusal of --strict, each against the expected text, from
 // tables converted in memory.
-#include "app/report.h"
+#include "convert/report.h"
 
 #include <gtest/gtest.h>
 
