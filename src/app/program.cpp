@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/into_run.h"
 #include "app/outputs.h"
 #include "app/progress.h"
+#include "app/report_file.h"
 #include "base/messages.h"
 #include "convert/report.h"
 #include "platform/os.h"
@@ -31,17 +33,28 @@ int Refused(Console& out, const Refusal& refusal) {
   return kExitReported;
 }
 
+// The conversion's options, the same for every job: the layout (--into's is
+// the load's), the code pages, the load's names, and with a report every
+// value not read kept, as the report lists them all.
+ConversionOptions OptionsOf(const CommandLine& cl) {
+  ConversionOptions options;
+  const bool load = !cl.into.empty() || !cl.load.empty();
+  options.layout = load ? Layout::kLoad : cl.aligned ? Layout::kAligned : Layout::kPacked;
+  options.codepage = cl.codepage;
+  options.charset = cl.charset;
+  options.load_table = cl.load;
+  options.records_past_count = cl.records_past_count;
+  options.log_every_value = !cl.report.empty();
+  options.record_number = cl.record_number;
+  return options;
+}
+
 TableJob JobOf(const CommandLine& cl, const TableReader& table_reader) {
   TableJob job;
   job.table = cl.table;
   job.data = cl.data;
   job.script = cl.script;
-  job.options.codepage = cl.codepage;
-  job.options.charset = cl.charset;
-  job.options.layout = !cl.load.empty() ? Layout::kLoad : cl.aligned ? Layout::kAligned : Layout::kPacked;
-  job.options.load_table = cl.load;
-  job.options.records_past_count = cl.records_past_count;
-  job.options.log_every_value = !cl.report.empty();
+  job.options = OptionsOf(cl);
   job.memo = cl.memo;
   job.no_memo = cl.no_memo;
   job.report = cl.report;
@@ -86,11 +99,7 @@ IntoJob IntoJobOf(const CommandLine& cl, const ProgramHooks& hooks) {
   job.append = cl.append;
   job.tables = cl.tables;
   job.load = cl.load;
-  job.options.layout = Layout::kLoad;
-  job.options.codepage = cl.codepage;
-  job.options.charset = cl.charset;
-  job.options.records_past_count = cl.records_past_count;
-  job.options.record_number = cl.record_number;
+  job.options = OptionsOf(cl);
   job.memo = cl.memo;
   job.no_memo = cl.no_memo;
   job.strict = cl.strict;
@@ -161,25 +170,22 @@ int RunIntoMode(const CommandLine& cl, Console& out, const ProgramHooks& hooks) 
       progress.Show(table, done, total, seconds);
     };
   }
-  std::string report;  // --report: a JSON array, an object a table read whole
+  std::optional<ReportFile> report;
+  if (!cl.report.empty()) report.emplace(cl.report);
   callbacks.done = [&](const IntoTable& t) {
     progress.Done();
     table_start = std::chrono::steady_clock::now();
     PrintTable(t, out, totals);
-    if (!cl.report.empty() && t.converted)
-      report += (report.empty() ? "[\n" : ",\n") + ReportJson(*t.converted, NameAsUtf8(t.file));
+    if (report && t.converted) report->Add(*t.converted, NameAsUtf8(t.file));
   };
   const IntoOutcome outcome = RunInto(IntoJobOf(cl, hooks), callbacks);
   if (outcome.client_missing) {
     out.Text(msg::kClientMissing).EndLine();
     return kExitReported;
   }
-  if (!cl.report.empty()) {
-    report += report.empty() ? "[]\n" : "\n]\n";
-    std::unique_ptr<OutputTarget> file = CreateOutput(cl.report, msg::Text(msg::kNoDataName), {});
-    file->WriteAll(report.data(), report.size());
-    CommitOutputs({file.get()}, {});
-  }
+  std::optional<Refusal> report_refused;
+  if (report) report_refused = report->Commit();
+  if (report_refused) Refused(out, *report_refused);
   if (outcome.database_failure)
     out.Text(msg::kNotLoadedMark).Bytes(cl.into).Text(msg::kNameSeparator).Text(*outcome.database_failure).EndLine();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -189,7 +195,8 @@ int RunIntoMode(const CommandLine& cl, Console& out, const ProgramHooks& hooks) 
       .Text(msg::kSeconds).EndLine();
   // The summary names again each table that did not load, and why.
   for (const NotLoaded& t : totals.not_loaded) PrintNotLoaded(t, out);
-  const bool all = !outcome.database_failure && totals.failed == 0 && totals.skipped == 0 && totals.loaded > 0;
+  const bool all = !outcome.database_failure && !report_refused && totals.failed == 0 && totals.skipped == 0 &&
+                   totals.loaded > 0;
   return all ? kExitDone : kExitReported;
 }
 

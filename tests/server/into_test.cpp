@@ -411,6 +411,61 @@ TEST_F(FirebirdInto, StrictAndReport) {
   EXPECT_EQ(Tables(Database()).find("ODD#"), std::string::npos);
 }
 
+// A report lists every value not read, whichever path loads the table: ten
+// unreadable numbers in one column are ten entries in the JSON of --load and
+// of --into alike, and the server holds NULL for each of them.
+TEST_F(FirebirdInto, ReportListsEveryValueNotReadOnBothPaths) {
+  TableBuilder b;
+  b.Field("TITLE", 'C', 8).Field("N", 'N', 4);
+  std::vector<int> bad;
+  for (int r = 1; r <= 12; ++r) {
+    const bool readable = r == 3 || r == 9;
+    b.Record({"row", (readable ? "" : "x") + std::to_string(r)});
+    if (!readable) bad.push_back(r);
+  }
+  WriteFile(dir_.path() / "odd.dbf", b.Build());
+  CreateDatabase("into", "UTF8");
+  struct Case {
+    const char* table;
+    std::vector<std::string> args;
+    bool script;  // --load: the script loads the table
+  };
+  const std::vector<Case> cases = {
+      {"VIA_SCRIPT", {"--load", "VIA_SCRIPT", "--report", "r.json", "odd.dbf", "odd.dat", "odd.sql"}, true},
+      {"VIA_INTO", {"--into", Database(), "--load", "VIA_INTO", "--report", "r.json", "odd.dbf"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const RunResult r = Into(c.args);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    if (c.script) Isql(dir_.path() / "odd.sql", Database());
+    const std::string json = ReadFile(dir_.path() / "r.json");
+    size_t entries = 0;
+    for (size_t at = json.find("{\"record\": "); at != std::string::npos; at = json.find("{\"record\": ", at + 1))
+      ++entries;
+    EXPECT_EQ(entries, bad.size()) << json;
+    for (int record : bad) {
+      const std::string value = "x" + std::to_string(record);
+      const std::string entry = "{\"record\": " + std::to_string(record) + ", \"column\": \"N\", \"text\": \"" +
+                                std::string(4 - value.size(), ' ') + value + "\"}";
+      EXPECT_NE(json.find(entry), std::string::npos) << entry << "\n" << json;
+    }
+    EXPECT_NE(json.find("\"not_read\": " + std::to_string(bad.size())), std::string::npos) << json;
+    const std::string counts =
+        Query("SELECT '#' || COUNT(*) || '|' || COUNT(\"N\") || '|' || SUM(\"N\") FROM \"" +
+                  std::string(c.table) + "\";\n", Database());
+    EXPECT_NE(counts.find("#12|2|12"), std::string::npos) << counts;
+  }
+  // A report file that cannot be made: --into loads the table all the same,
+  // says so in the report's line before the summary, and ends with 99.
+  const RunResult r = Into({"--into", Database(), "--load", "NO_REPORT", "--report", "nodir/r.json", "odd.dbf"});
+  EXPECT_EQ(r.code, 99) << r.out << r.err;
+  const size_t refused = r.out.find(Dos("? \"nodir/r.json\" - ") + "Invalid filename\r\n");
+  EXPECT_NE(refused, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(Dos("Итого: таблиц загружено 1, с ошибкой 0, пропущено 0"), refused), std::string::npos) << r.out;
+  EXPECT_EQ(Count("NO_REPORT"), "12");
+}
+
 // A memo file that cannot be opened is named in the refusal's line: the one
 // looked for beside the table, or the one --memo gives; --load names it as
 // its argument, --into beside the table's name. With the memo file there,
