@@ -411,24 +411,31 @@ TEST_F(FirebirdInto, StrictAndReport) {
 }
 
 // A run killed after it created its table and before its rows were in
-// leaves the table empty and marked, and its staging tables: the same
-// command run again makes the table anew, drops the staging tables and
-// loads it. A table of the same name without the mark is not touched.
+// leaves the table empty and pending, and its staging tables: the same
+// command run again loads the table, drops the staging tables and leaves no
+// mark. A table of the same name without the mark is not touched.
 TEST_F(FirebirdInto, RunAgainAfterAKilledRun) {
   std::mt19937 rng(5151);
   Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}}, {"NAME", "N"}, {}, {}};
-  WriteLoadTable(dir_.path(), people, rng, 80);
-  ASSERT_EQ(Into({"--into", Database(), "PEOPLE.dbf"}).code, 0);
-  // What a killed run leaves: its table, created and committed with the
-  // mark, no rows; its staging tables, marked, over files that are gone.
-  Query("DROP TABLE \"PEOPLE\";\nCOMMIT;\nCREATE TABLE \"PEOPLE\" (\"NAME\" VARCHAR(12), \"N\" NUMERIC(6,2));\n"
-        "COMMENT ON TABLE \"PEOPLE\" IS 'dbfext: created, rows being loaded';\n"
-        "CREATE TABLE \"DBFEXT$STAGING_1\" EXTERNAL FILE '" + (dir_.path() / ".dbfext-1-gone").string() +
+  WriteLoadTable(dir_.path(), people, rng, 3000);
+  // Killed as its first staged file appears: its table is committed by then.
+  RunOptions options;
+  options.env = {{"FIREBIRD", root_.string()},
+                 {"FIREBIRD_LOCK", (dir_.path() / "lock").string()},
+                 {"DBFEXT_TEST_READ_DELAY_MS", "300"},
+                 {"DBFEXT_TEST_CHUNK_BYTES", "1"}};
+  options.signal = SIGKILL;
+  const RunResult killed = RunTool({"--into", Database(), "PEOPLE.dbf"}, dir_.path(), options);
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
+  EXPECT_EQ(Count("PEOPLE"), "0");
+  // And what a run killed a moment later leaves too: staging tables, marked,
+  // over files that are gone (numbers past the killed run's own).
+  Query("CREATE TABLE \"DBFEXT$STAGING_40\" EXTERNAL FILE '" + (dir_.path() / ".dbfext-1-gone").string() +
             "' (\"A\" CHAR(4));\n"
-        "COMMENT ON TABLE \"DBFEXT$STAGING_1\" IS 'dbfext: staging table of a load';\n"
-        "CREATE TABLE \"DBFEXT$STAGING_2\" EXTERNAL FILE '" + (dir_.path() / ".dbfext-1-gone2").string() +
+        "COMMENT ON TABLE \"DBFEXT$STAGING_40\" IS 'dbfext: staging table';\n"
+        "CREATE TABLE \"DBFEXT$STAGING_41\" EXTERNAL FILE '" + (dir_.path() / ".dbfext-1-gone2").string() +
             "' (\"A\" CHAR(4));\n"
-        "COMMENT ON TABLE \"DBFEXT$STAGING_2\" IS 'dbfext: staging table of a load';\nCOMMIT;\n",
+        "COMMENT ON TABLE \"DBFEXT$STAGING_41\" IS 'dbfext: staging table';\nCOMMIT;\n",
         Database());
   RunResult r = Into({"--into", Database(), "PEOPLE.dbf"});
   EXPECT_EQ(r.code, 0) << r.out;
