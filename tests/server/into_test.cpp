@@ -410,57 +410,6 @@ TEST_F(FirebirdInto, StrictAndReport) {
   EXPECT_EQ(Tables(Database()).find("ODD#"), std::string::npos);
 }
 
-// A run killed after it created its table and before its rows were in
-// leaves the table empty and pending, and its staging tables: the same
-// command run again loads the table, drops the staging tables and leaves no
-// mark. A table of the same name without the mark is not touched.
-TEST_F(FirebirdInto, RunAgainAfterAKilledRun) {
-  std::mt19937 rng(5151);
-  Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}}, {"NAME", "N"}, {}, {}};
-  WriteLoadTable(dir_.path(), people, rng, 3000);
-  // Killed as its first staged file appears: its table is committed by then.
-  RunOptions options;
-  options.env = {{"FIREBIRD", root_.string()},
-                 {"FIREBIRD_LOCK", (dir_.path() / "lock").string()},
-                 {"DBFEXT_TEST_READ_DELAY_MS", "300"},
-                 {"DBFEXT_TEST_CHUNK_BYTES", "1"}};
-  options.signal = SIGKILL;
-  const RunResult killed = RunTool({"--into", Database(), "PEOPLE.dbf"}, dir_.path(), options);
-  ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
-  EXPECT_EQ(Count("PEOPLE"), "0");
-  // And what a run killed a moment later leaves too: staging tables, marked,
-  // over files that are gone (numbers past the killed run's own).
-  Query("CREATE TABLE \"DBFEXT$STAGING_40\" EXTERNAL FILE '" + (dir_.path() / ".dbfext-1-gone").string() +
-            "' (\"A\" CHAR(4));\n"
-        "COMMENT ON TABLE \"DBFEXT$STAGING_40\" IS 'dbfext: staging table';\n"
-        "CREATE TABLE \"DBFEXT$STAGING_41\" EXTERNAL FILE '" + (dir_.path() / ".dbfext-1-gone2").string() +
-            "' (\"A\" CHAR(4));\n"
-        "COMMENT ON TABLE \"DBFEXT$STAGING_41\" IS 'dbfext: staging table';\nCOMMIT;\n",
-        Database());
-  RunResult r = Into({"--into", Database(), "PEOPLE.dbf"});
-  EXPECT_EQ(r.code, 0) << r.out;
-  long rows = 0, values = 0;
-  Compare({people}, Database(), "UTF8", &rows, &values);
-  ExpectNoStaging(Database(), dir_.path());
-  // A table of a staging table's name that is not the tool's stays as it is;
-  // the load goes a row a call.
-  Query("CREATE TABLE \"DBFEXT$STAGING_1\" (\"MINE\" INTEGER);\nINSERT INTO \"DBFEXT$STAGING_1\" VALUES (5);\n"
-        "COMMIT;\n", Database());
-  r = Into({"--into", Database(), "--replace", "PEOPLE.dbf"});
-  EXPECT_EQ(r.code, 0) << r.out;
-  Compare({people}, Database(), "UTF8", &rows, &values);
-  const std::string mine = Query("SELECT '#' || \"MINE\" FROM \"DBFEXT$STAGING_1\";\n", Database());
-  EXPECT_NE(mine.find("#5"), std::string::npos) << mine;
-  Query("DROP TABLE \"DBFEXT$STAGING_1\";\nCOMMIT;\n", Database());
-  const std::string mark = Query("SELECT '#' || coalesce(RDB$DESCRIPTION, 'none') FROM RDB$RELATIONS "
-                                 "WHERE RDB$RELATION_NAME = 'PEOPLE';\n", Database());
-  EXPECT_NE(mark.find("#none"), std::string::npos) << mark;
-  // Without the mark: skipped, as any table that exists.
-  r = Into({"--into", Database(), "PEOPLE.dbf"});
-  EXPECT_EQ(r.code, 99) << r.out;
-  Compare({people}, Database(), "UTF8", &rows, &values);
-}
-
 // Ctrl-C while a table is staged (its files beside the database, its
 // staging tables made): the run ends by the signal, its files are gone, its
 // table holds no rows; the same command run again loads it and leaves no

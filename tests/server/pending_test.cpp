@@ -59,6 +59,14 @@ class FirebirdPending : public FirebirdLoad {
     const RunResult killed = Into({"--into", database_, load.name + ".dbf"}, options);
     ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
   }
+  // What a load leaves when it is done, loaded or not: no staging table in
+  // the database, no temporary file in the folder.
+  void ExpectNoStaging() {
+    const std::string tables = Tables(database_);
+    EXPECT_EQ(tables.find("DBFEXT$STAGING"), std::string::npos) << tables;
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+      EXPECT_NE(entry.path().filename().string().rfind(".dbfext-", 0), 0u) << entry.path();
+  }
   std::string database_;
 };
 
@@ -71,20 +79,23 @@ struct Case {
   const char* database;                   // a new one a case
   const std::vector<LoadColumn>* second;  // the columns of the load that finds the table
   bool row_by_hand;                       // a row put into the pending table before it
+  const char* table;                      // the table it loads
   const char* line;                       // the refusal it prints; nullptr: it loads the table
 };
 
 // A table the script left pending, found by --into: the same definition is
 // loaded into as if --into had just made it (its mark goes with its rows);
-// another definition, or a pending table that holds rows, is refused with a
-// line that says so, and stays as it was.
+// another definition, a pending table that holds rows, or the script's
+// staging table, is refused with a line that says so, and stays as it was.
 TEST_F(FirebirdPending, IntoFindsATableTheScriptLeft) {
   const Case cases[] = {
-      {"same definition", "same", &kColumns, false, nullptr},
-      {"another definition", "another", &kOtherColumns, false,
+      {"same definition", "same", &kColumns, false, "PEOPLE", nullptr},
+      {"another definition", "another", &kOtherColumns, false, "PEOPLE",
        "? PEOPLE: пропущена: таблица оставлена незаконченной загрузкой с другим определением столбцов"},
-      {"a row put in by hand", "row", &kColumns, true,
+      {"a row put in by hand", "row", &kColumns, true, "PEOPLE",
        "? PEOPLE: не загружена: в незаконченной таблице загрузки уже есть строки"},
+      {"its staging table", "staging", &kColumns, false, "PEOPLE_EXT",
+       "? PEOPLE_EXT: пропущена: таблица - промежуточная таблица загрузки"},
   };
   std::mt19937 rng(7171);
   for (const Case& c : cases) {
@@ -98,7 +109,7 @@ TEST_F(FirebirdPending, IntoFindsATableTheScriptLeft) {
     if (c.row_by_hand) Query("INSERT INTO \"PEOPLE\" (\"NAME\") VALUES ('mine');\nCOMMIT;\n", database_);
     Load second{"PEOPLE", *c.second, {"NAME", "N", "D"}, {}, {}};
     WriteLoadTable(dir_.path(), second, rng, 50);
-    const RunResult r = Into({"--into", database_, "PEOPLE.dbf"});
+    const RunResult r = Into({"--into", database_, "--load", c.table, "PEOPLE.dbf"});
     if (c.line == nullptr) {
       EXPECT_EQ(r.code, 0) << r.out << r.err;
       long rows = 0, values = 0;
@@ -118,8 +129,9 @@ TEST_F(FirebirdPending, IntoFindsATableTheScriptLeft) {
 // table another load's pending one and changes nothing.
 TEST_F(FirebirdPending, ScriptFindsATableIntoLeft) {
   const Case cases[] = {
-      {"same definition", "same", &kColumns, false, nullptr},
-      {"another definition", "another", &kOtherColumns, false, "dbfext: table PEOPLE is another load's pending table"},
+      {"same definition", "same", &kColumns, false, "PEOPLE", nullptr},
+      {"another definition", "another", &kOtherColumns, false, "PEOPLE",
+       "dbfext: table PEOPLE is another load's pending table"},
   };
   std::mt19937 rng(7272);
   for (const Case& c : cases) {
@@ -148,6 +160,50 @@ TEST_F(FirebirdPending, ScriptFindsATableIntoLeft) {
       EXPECT_EQ(Count("PEOPLE"), "0");
     }
   }
+}
+
+// A run killed after it created its table and before its rows were in
+// leaves the table empty and pending, and its staging tables: the same
+// command run again loads the table, drops the staging tables and leaves no
+// mark. A table of the same name without the mark is not touched.
+TEST_F(FirebirdPending, IntoRunAgainAfterAKilledRun) {
+  database_ = CreateDatabase("again", "UTF8");
+  std::mt19937 rng(5151);
+  Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}}, {"NAME", "N"}, {}, {}};
+  WriteLoadTable(dir_.path(), people, rng, 3000);
+  LeavePendingByInto(people);
+  EXPECT_EQ(Count("PEOPLE"), "0");
+  // And what a run killed a moment later leaves too: staging tables, marked,
+  // over files that are gone (numbers past the killed run's own).
+  Query("CREATE TABLE \"DBFEXT$STAGING_40\" EXTERNAL FILE '" + (dir_.path() / ".dbfext-1-gone").string() +
+            "' (\"A\" CHAR(4));\n"
+        "COMMENT ON TABLE \"DBFEXT$STAGING_40\" IS 'dbfext: staging table';\n"
+        "CREATE TABLE \"DBFEXT$STAGING_41\" EXTERNAL FILE '" + (dir_.path() / ".dbfext-1-gone2").string() +
+            "' (\"A\" CHAR(4));\n"
+        "COMMENT ON TABLE \"DBFEXT$STAGING_41\" IS 'dbfext: staging table';\nCOMMIT;\n",
+        database_);
+  RunResult r = Into({"--into", database_, "PEOPLE.dbf"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  long rows = 0, values = 0;
+  Compare({people}, database_, "UTF8", &rows, &values);
+  ExpectNoStaging();
+  // A table of a staging table's name that is not the tool's stays as it is;
+  // the load goes a row a call.
+  Query("CREATE TABLE \"DBFEXT$STAGING_1\" (\"MINE\" INTEGER);\nINSERT INTO \"DBFEXT$STAGING_1\" VALUES (5);\n"
+        "COMMIT;\n", database_);
+  r = Into({"--into", database_, "--replace", "PEOPLE.dbf"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  Compare({people}, database_, "UTF8", &rows, &values);
+  const std::string mine = Query("SELECT '#' || \"MINE\" FROM \"DBFEXT$STAGING_1\";\n", database_);
+  EXPECT_NE(mine.find("#5"), std::string::npos) << mine;
+  Query("DROP TABLE \"DBFEXT$STAGING_1\";\nCOMMIT;\n", database_);
+  const std::string mark = Query("SELECT '#' || coalesce(RDB$DESCRIPTION, 'none') FROM RDB$RELATIONS "
+                                 "WHERE RDB$RELATION_NAME = 'PEOPLE';\n", database_);
+  EXPECT_NE(mark.find("#none"), std::string::npos) << mark;
+  // Without the mark: skipped, as any table that exists.
+  r = Into({"--into", database_, "PEOPLE.dbf"});
+  EXPECT_EQ(r.code, 99) << r.out;
+  Compare({people}, database_, "UTF8", &rows, &values);
 }
 
 // --into names a table as the script does, as the server stores a name
