@@ -12,7 +12,7 @@
 #include "convert/report.h"
 #include "convert/table_source.h"
 #include "firebird/client.h"
-#include "firebird/layout.h"
+#include "firebird/limits.h"
 #include "firebird/statements.h"
 #include "platform/files.h"
 #include "platform/library.h"
@@ -36,14 +36,13 @@ constexpr size_t kMostChunks = 32;
 // The folder where the engine may read a load's staged files: the database's
 // own, as the engine checks a path (the check takes no ".."); empty when the
 // engine cannot take it, and rows go a row a call. The engine stores a file's
-// path as text of at most 255 bytes, ASCII only (other bytes come back as
-// '?'), and the folder is given in a line of its configuration, where ';'
+// path as text of at most kMaxExternalFileName bytes, ASCII only (other bytes
+// come back as '?'), and the folder is given in a line of its configuration, where ';'
 // parts a list, '#' starts a comment, a double quote is refused and blanks at
 // the end go.
 std::string StagingFolder(const std::string& database) {
   const std::string folder = CanonicalFolder(FolderPart(AbsolutePath(database)));
-  constexpr size_t kMostFolderBytes = 200;  // with a temporary file's name, within 255
-  if (folder.empty() || folder.size() > kMostFolderBytes || folder.back() == ' ') return "";
+  if (folder.empty() || folder.size() > kMaxStagingFolder || folder.back() == ' ') return "";
   for (char c : folder)
     if (c < 0x20 || c > 0x7E || std::string(";#\"").find(c) != std::string::npos) return "";
   return folder;
@@ -59,18 +58,14 @@ bool ThroughServer(const std::string& database) {
   return !drive;
 }
 
-// The table's name: --load's, or the file's stem with its Latin letters in
-// capitals, as the server stores an unquoted name; other letters (Cyrillic)
-// stay as they are, a quoted name holds them. Empty when no name fits.
+// The table's name: --load's, or the file's stem, with its Latin letters in
+// capitals as the server stores an unquoted name (and as the load script
+// names it); other letters (Cyrillic) stay as they are, a quoted name holds
+// them. Empty when no name fits.
 std::string TableNameOf(const std::string& file, const std::string& load) {
-  if (!load.empty()) return load;
-  std::string stem = NameAsUtf8(LastName(file));
-  const size_t dot = stem.rfind('.');
-  if (dot != std::string::npos) stem.resize(dot);
-  for (char& c : stem)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (stem.empty() || stem.size() > kMaxServerName || stem.find('\0') != std::string::npos) return "";
-  return stem;
+  const std::string name = StoredName(load.empty() ? NameAsUtf8(WithoutExtension(LastName(file))) : load);
+  if (name.empty() || name.size() > kMaxServerName || name.find('\0') != std::string::npos) return "";
+  return name;
 }
 
 std::string EnvOr(const std::string& given, const char* name) {
@@ -166,7 +161,8 @@ class TableLoad {
   std::optional<OpenedTable> opened_;
   ReadOnlyFile* memo_ = nullptr;  // the source's memo file, when the memos load
   std::string memo_name_;
-  bool created_ = false;
+  bool created_ = false;  // this run made the table
+  bool pending_ = false;  // the table is pending: made by this run, or resumed
 
   // A refusal about the table's file, or (`argument` false) about none.
   bool Refuse(const std::string& message, bool argument = true) {
@@ -180,6 +176,8 @@ class TableLoad {
   }
   bool Open();
   bool Prepare();
+  bool Skip(const msg::Line& why);
+  void Claim(Transaction& transaction);
   void Load();
   ConvertedTable InsertRows(Transaction& transaction, const RecordPlan& plan, const Progress& progress);
   ConvertedTable StageRows(Transaction& transaction, const RecordPlan& plan, Staging& staging,
@@ -203,35 +201,64 @@ bool TableLoad::Open() {
   return true;
 }
 
-// The permanent table: made and committed when it does not exist; when it
-// does, taken only by --replace or --append and only with the file's columns.
+// The permanent table, by what it is to this load (sql.h's TableState): made
+// and committed when it does not exist; resumed, as if just made, when a load
+// of the same definition (by either path) left it pending; when it is another
+// table, taken only by --replace or --append and only with the file's
+// columns; another load's pending table or a staging table is refused.
 bool TableLoad::Prepare() {
   const TableSchema& schema = opened_->Schema();
-  {
-    // A table a stopped run created and never filled is this run's to make anew.
-    Transaction left(attachment_);
-    if (left.QueryNumber(PendingSql(out_.table)) > 0) left.Execute(DropTableSql(out_.table));
-    left.Commit();
-  }
   Transaction transaction(attachment_);
-  const bool exists = transaction.QueryNumber(TableExistsSql(out_.table)) > 0;
-  if (exists && !job_.replace && !job_.append) {
-    out_.result = IntoResult::kSkipped;
-    return Refuse(msg::Text(msg::kTableExists), false);
+  switch (static_cast<TableState>(transaction.QueryNumber(StateSql(schema, out_.table)))) {
+    case TableState::kOtherPending: return Skip(msg::kOtherLoadsPending);
+    case TableState::kStaging: return Skip(msg::kStagingTableOfLoad);
+    case TableState::kOwnPending:
+      pending_ = true;
+      return true;
+    case TableState::kNone:
+      transaction.Execute(CreateTableSql(schema, out_.table));
+      transaction.Execute(MarkPendingSql(schema, out_.table));
+      transaction.Commit();
+      created_ = pending_ = true;
+      return true;
+    default: break;
   }
-  if (exists) {
-    const bool same = transaction.QueryNumber(ColumnCountSql(out_.table)) ==
-                          static_cast<int64_t>(ValueColumns(schema)) &&
-                      transaction.Describe(ExistingColumnsSql(schema, out_.table)) ==
-                          transaction.Describe(SchemaColumnsSql(schema));
-    if (!same) return Refuse(msg::Text(msg::kColumnsDiffer), false);
-  } else {
-    transaction.Execute(CreateTableSql(schema, out_.table));
-    transaction.Execute(MarkPendingSql(out_.table));
-  }
+  if (!job_.replace && !job_.append) return Skip(msg::kTableExists);
+  const bool same =
+      transaction.QueryNumber(ColumnCountSql(out_.table)) == static_cast<int64_t>(ValueColumns(schema)) &&
+      transaction.Describe(ExistingColumnsSql(schema, out_.table)) == transaction.Describe(SchemaColumnsSql(schema));
+  if (!same) return Refuse(msg::Text(msg::kColumnsDiffer), false);
   transaction.Commit();
-  created_ = !exists;
   return true;
+}
+
+bool TableLoad::Skip(const msg::Line& why) {
+  out_.result = IntoResult::kSkipped;
+  return Refuse(msg::Text(why), false);
+}
+
+// The claim of a pending table, first in the transaction of its rows, as the
+// load script claims one: the table must still be pending with this load's
+// definition, the claim mark must go on (a second run claiming it at the same
+// time meets an update conflict), and it must still be empty. Refused, the
+// table is not this run's: it stays as it is.
+void TableLoad::Claim(Transaction& transaction) {
+  const TableSchema& schema = opened_->Schema();
+  try {
+    if (static_cast<TableState>(transaction.QueryNumber(StateSql(schema, out_.table))) != TableState::kOwnPending)
+      throw Failure(msg::Text(msg::kTakenByAnotherRun));
+    transaction.Execute(ClaimSql(out_.table));
+  } catch (const ServerError& e) {
+    created_ = false;
+    throw Failure(std::string(msg::Text(msg::kTakenByAnotherRun)) + msg::Text(msg::kMessageJoin) + e.Message());
+  } catch (const Failure&) {
+    created_ = false;
+    throw;
+  }
+  if (transaction.QueryNumber(CountRowsSql(out_.table)) > 0) {
+    created_ = false;
+    throw Failure(msg::Text(msg::kPendingHoldsRows));
+  }
 }
 
 void TableLoad::Load() {
@@ -253,6 +280,7 @@ void TableLoad::Load() {
     }
   }
   Transaction transaction(attachment_);
+  if (pending_) Claim(transaction);
   if (job_.replace) transaction.Execute(DeleteRowsSql(out_.table));
   const std::string& name = out_.table;
   Progress progress;
@@ -265,7 +293,7 @@ void TableLoad::Load() {
   if (job_.strict)
     if (std::optional<std::string> first = StrictRefusal(*out_.converted)) throw Failure(*first);
   for (const auto& count : out_.converted->NotRead().Counts()) out_.not_carried += count.second;
-  if (created_) transaction.Execute(UnmarkSql(out_.table));
+  if (pending_) transaction.Execute(UnmarkSql(out_.table));
   transaction.Commit();
 }
 

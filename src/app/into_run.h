@@ -24,7 +24,10 @@
 //   (its rows deleted and the new ones inserted in one transaction) or
 //   --append; either needs the columns to match the file's.
 // - A table that a run stopped from outside (killed) left created and empty
-//   carries a mark, and the next run makes it anew.
+//   carries the pending mark of its definition, which the load script makes
+//   too: a load of the same definition, by either path, claims it in the
+//   transaction of its rows and fills it; another load's pending table and a
+//   staging table are refused, each with a line that says so.
 // - A table is opened as the file modes open it (TableSource): a refusal of
 //   it names the file it is about, the table file or the memo file looked for.
 // - One table's failure does not stop the others.

@@ -268,6 +268,16 @@ inline constexpr Line kBadColumnName = {"Имя столбца: не длинн�
 inline constexpr Line kTableExists = {
     "таблица уже есть в базе (--replace заменит ее строки, --append добавит к ним)",
     "the table exists already (--replace replaces its rows, --append adds to them)"};
+// A table of the name that a load left, which is not this load's to take.
+inline constexpr Line kOtherLoadsPending = {
+    "таблица оставлена незаконченной загрузкой с другим определением столбцов",
+    "the table is another load's pending table (a load of another definition)"};
+inline constexpr Line kStagingTableOfLoad = {"таблица - промежуточная таблица загрузки",
+                                             "the table is a staging table of a load"};
+// A pending table that a load resumes, when another run took it first.
+inline constexpr Line kTakenByAnotherRun = {"таблицу загружает другой запуск", "another run is loading the table"};
+inline constexpr Line kPendingHoldsRows = {"в незаконченной таблице загрузки уже есть строки",
+                                           "the pending table holds rows already"};
 inline constexpr Line kColumnsDiffer = {"столбцы таблицы в базе не те, что у файла",
                                         "the table's columns in the database are not the file's"};
 inline constexpr Line kNeedCreate = {"базы нет: через сервер ее создает --create",

@@ -14,13 +14,6 @@ constexpr size_t kWindowBytes = size_t{1} << 20;
 
 bool IsFoxPro(uint8_t version) { return version == 0xF5 || IsVisualFoxPro(version); }
 
-// Where a path's extension starts: its last '.', when that dot is in the
-// path's last name; the path's end when there is none.
-size_t ExtensionAt(const std::string& path) {
-  const size_t dot = path.find_last_of('.');
-  return dot == std::string::npos || dot < LastNameAt(path) ? path.size() : dot;
-}
-
 }  // namespace
 
 MemoFile::MemoFile(InputFile& file, MemoFormat format, uint8_t table_version, uint64_t longest)
@@ -154,7 +147,7 @@ MemoFormat FormatOf(const std::string& memo_path, uint8_t table_version) {
 }
 
 std::vector<std::string> MemoFileNames(const std::string& table_path, uint8_t table_version) {
-  const std::string stem = table_path.substr(0, ExtensionAt(table_path));
+  const std::string stem = WithoutExtension(table_path);
   std::vector<std::string> names;
   const char* extensions[2] = {"dbt", "fpt"};
   if (IsFoxPro(table_version)) std::swap(extensions[0], extensions[1]);

@@ -1,5 +1,5 @@
-// The record layouts the tool writes, and the limits of the server that
-// declares them.
+// The record layouts the tool writes; the limits of the server that declares
+// them are in limits.h.
 //
 // - kPacked (the default): C and every type but N and L as a 16-bit width and
 //   the width's bytes; N up to width 4 as 16 bits, wider as 32 bits; L:
@@ -11,14 +11,6 @@
 //   are empty and whether the record is deleted.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "firebird/limits.h"
 
 enum class Layout { kPacked, kAligned, kLoad };
-
-// The largest record image the server declares, the longest external file
-// name it stores, and the longest name it gives a table or column (bytes, in
-// UTF-8).
-constexpr uint64_t kMaxServerRecord = 65535;
-constexpr size_t kMaxExternalFileName = 255;
-constexpr size_t kMaxServerName = 31;

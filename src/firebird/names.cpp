@@ -3,6 +3,8 @@
 #include <set>
 
 #include "base/trim.h"
+#include "firebird/limits.h"
+#include "firebird/sql.h"
 
 namespace {
 
@@ -83,8 +85,6 @@ bool IsLoadTableName(const std::string& name) {
 }
 
 LoadTableNames LoadNamesOf(const std::string& name) {
-  std::string upper = name;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string upper = StoredName(name);
   return {upper, upper + kExternalSuffix, upper + kPiecesSuffix};
 }

@@ -2,6 +2,7 @@
 
 #include "firebird/memo_pieces.h"
 #include "firebird/names.h"
+#include "firebird/sql.h"
 
 namespace {
 
@@ -15,46 +16,6 @@ constexpr uint16_t kBufferBytes = 32000;  // the load's memo buffer: under the s
 // The levels of BLOBs that join a memo's full buffers (31 pieces, 31,744
 // bytes): 2^17 - 1 buffers hold more than the 2 GB a memo column can.
 constexpr int kJoinLevels = 17;
-// The comments that mark the load's own tables: the staging table, and the
-// permanent table while its load is not finished. The script drops only a
-// staging table so marked, and fills only a table so marked and empty.
-constexpr char kStagingMark[] = "dbfext: staging table";
-constexpr char kPendingMark[] = "dbfext: load pending";
-// The insert's transaction changes the pending mark to this one first: it
-// claims the table, and a second run that tries the same claim meets an
-// update conflict. The mark never outlives the transaction: the rows' commit
-// clears it, a failure rolls it back.
-constexpr char kClaimMark[] = "dbfext: load running";
-
-// The pending mark of this load's table: the mark and a signature of the
-// permanent table's definition (its column definitions, which hold the types
-// and character sets, and the permanent character set), so that a load
-// resumes only the pending table that a load of the same definition made.
-// 16 hex digits of FNV-1a: short enough for the comment and the messages.
-std::string PendingMark(const std::string& definition, const char* charset) {
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : definition + "|" + charset) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  static const char digits[] = "0123456789abcdef";
-  std::string hex(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) hex[static_cast<size_t>(i)] = digits[hash & 15];
-  return std::string(kPendingMark) + " " + hex;
-}
-
-std::string Doubled(const std::string& s, char quote) {
-  std::string out;
-  for (char c : s) {
-    out += c;
-    if (c == quote) out += quote;
-  }
-  return out;
-}
-
-std::string Quoted(const std::string& name) { return "\"" + Doubled(name, '"') + "\""; }
-std::string Literal(const std::string& s) { return "'" + Doubled(s, '\'') + "'"; }
-
 // One column's line: the quoted name padded to 13 characters, then the type.
 std::string ColumnLine(const std::string& name, const std::string& type_text) {
   return "  \"" + PadRight(Doubled(name, '"') + "\"", ' ', kPaddedNameLength) + type_text;
@@ -102,40 +63,30 @@ const std::string kDeclareN = "  DECLARE n BIGINT;" + nl + "  DECLARE stop DATE;
 // shorter, whatever the table's name.
 std::string Stop(const std::string& message) { return "stop = CAST(" + message + " AS DATE);"; }
 
-// Whether table `name` (in capitals, as the server stores it) exists, and
-// whether it carries the comment `mark`.
-std::string Exists(const std::string& name) {
-  return "EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + Literal(name) + ")";
-}
-std::string Marked(const std::string& name, const std::string& mark, const char* test = " = ") {
-  return "EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + Literal(name) +
-         " AND RDB$DESCRIPTION" + test + Literal(mark) + ")";
-}
-
 // Whether one of the load layout's flag bytes is set.
-std::string FlagSet(size_t flag) { return Quoted(FlagByteName(flag)); }
+std::string FlagSet(size_t flag) { return QuotedName(FlagByteName(flag)); }
 
 // A staging table of this name, so marked, goes: one of a run that failed,
 // whether or not that run had memos.
 std::string DropOwnStaging(const std::string& staging) {
-  return "  IF (" + Marked(staging, kStagingMark) + ") THEN" + nl + "    EXECUTE STATEMENT " +
-         Literal("DROP TABLE " + Quoted(staging)) + ";" + nl;
+  return "  IF (" + TableMarked(staging, kStagingMark) + ") THEN" + nl + "    EXECUTE STATEMENT " +
+         TextLiteral("DROP TABLE " + QuotedName(staging)) + ";" + nl;
 }
 
 // A staging table that this load creates: one of a run that failed goes; a
 // table of that name that is no staging table stops the script.
 std::string DropStaging(const std::string& staging) {
-  return "  IF (" + Exists(staging) + " AND NOT " + Marked(staging, kStagingMark) + ") THEN" + nl + "    " +
-         Stop(Literal("dbfext: table " + staging + " is no staging table of a load, nothing changed")) + nl +
+  return "  IF (" + TableExists(staging) + " AND NOT " + TableMarked(staging, kStagingMark) + ") THEN" + nl + "    " +
+         Stop(TextLiteral("dbfext: table " + staging + " is no staging table of a load, nothing changed")) + nl +
          DropOwnStaging(staging);
 }
 
 // The stop of a table that is no pending table of a load with this one's
 // definition: another load's pending table, or a table of someone else's.
 std::string NotOurs(const std::string& table) {
-  return "    BEGIN" + nl + "      IF (" + Marked(table, kPendingMark, " STARTING WITH ") + ") THEN" + nl +
-         "        " + Stop(Literal("dbfext: table " + table + " is another load's pending table, nothing changed")) +
-         nl + "      " + Stop(Literal("dbfext: table " + table + " exists already, nothing changed")) + nl +
+  return "    BEGIN" + nl + "      IF (" + TableMarked(table, kPendingMarkStart, " STARTING WITH ") + ") THEN" + nl +
+         "        " + Stop(TextLiteral("dbfext: table " + table + " is another load's pending table, nothing changed")) +
+         nl + "      " + Stop(TextLiteral("dbfext: table " + table + " exists already, nothing changed")) + nl +
          "    END" + nl;
 }
 
@@ -144,11 +95,11 @@ std::string NotOurs(const std::string& table) {
 //    of such a run go (both, whether or not this load has memos).
 std::string GuardBlock(const LoadTableNames& names, const std::string& mark, bool memos) {
   const std::string& upper = names.table;
-  return Block(kDeclareN, "  IF (" + Exists(upper) + ") THEN" + nl + "  BEGIN" + nl + "    IF (NOT " +
-                              Marked(upper, mark) + ") THEN" + nl + NotOurs(upper) + "    EXECUTE STATEMENT " +
-                              Literal("SELECT COUNT(*) FROM " + Quoted(upper)) + " INTO n;" + nl +
+  return Block(kDeclareN, "  IF (" + TableExists(upper) + ") THEN" + nl + "  BEGIN" + nl + "    IF (NOT " +
+                              TableMarked(upper, mark) + ") THEN" + nl + NotOurs(upper) + "    EXECUTE STATEMENT " +
+                              TextLiteral("SELECT COUNT(*) FROM " + QuotedName(upper)) + " INTO n;" + nl +
                               "    IF (n > 0) THEN" + nl + "      " +
-                              Stop(Literal("dbfext: table " + upper + " holds rows already, nothing changed")) + nl +
+                              Stop(TextLiteral("dbfext: table " + upper + " holds rows already, nothing changed")) + nl +
                               "  END" + nl + DropStaging(names.staging) +
                               (memos ? DropStaging(names.pieces) : DropOwnStaging(names.pieces)));
 }
@@ -156,16 +107,16 @@ std::string GuardBlock(const LoadTableNames& names, const std::string& mark, boo
 // 2. The staging table over the data file, and the one over the memo pieces.
 std::string StagingTables(const TableSchema& schema, const std::string& data_path, const LoadTableNames& names,
                           const std::string& pieces_path) {
-  const std::string staging = Quoted(names.staging);
+  const std::string staging = QuotedName(names.staging);
   std::string text = ExternalTable(schema, data_path, staging) + nl;
-  text += "COMMENT ON TABLE " + staging + " IS " + Literal(kStagingMark) + ";" + nl;
+  text += MarkTableSql(names.staging, kStagingMark) + ";" + nl;
   if (!pieces_path.empty()) {
-    const std::string pieces = Quoted(names.pieces);
+    const std::string pieces = QuotedName(names.pieces);
     text += "Create table " + pieces + nl + "External File '" + Doubled(pieces_path, '\'') + "' (" + nl +
             ColumnLine("REC", " BIGINT") + "," + nl + ColumnLine("COL", " SMALLINT") + "," + nl +
             ColumnLine("PIECE", " VARCHAR(" + std::to_string(kMemoPieceBytes) + ") CHARACTER SET OCTETS") + nl +
             ");" + nl;
-    text += "COMMENT ON TABLE " + pieces + " IS " + Literal(kStagingMark) + ";" + nl;
+    text += MarkTableSql(names.pieces, kStagingMark) + ";" + nl;
   }
   return text;
 }
@@ -187,7 +138,7 @@ struct LoadColumns {
 // row. The data file holds text without its padding already.
 std::string LoadValueOf(const SchemaColumn& column, const DbfField& field, size_t flag, bool may_be_empty,
                         bool memos) {
-  const std::string name = Quoted(column.name);
+  const std::string name = QuotedName(column.name);
   const std::string null_if_flagged = "CASE WHEN " + FlagSet(flag) + " THEN NULL ELSE ";
   switch (TraitsOf(column.type.kind).load) {
     case LoadValue::kMemo: return memos ? name : "NULL";
@@ -250,8 +201,8 @@ std::string MemoRead(size_t i, const std::string& table) {
          "          FETCH pieces INTO pr, pc, piece;" + nl + "          more = ROW_COUNT;" + nl + "        END" + nl +
          JoinLevels(v, "        ") + "        IF (OCTET_LENGTH(" + v + ") <> " + l +
          ") THEN" + nl + "          " +
-         Stop(Literal("dbfext: " + table + ": memo pieces of record ") + " || r || " +
-              Literal(" do not match, nothing loaded")) +
+         Stop(TextLiteral("dbfext: " + table + ": memo pieces of record ") + " || r || " +
+              TextLiteral(" do not match, nothing loaded")) +
          nl + "      END" + nl;
 }
 
@@ -267,13 +218,11 @@ LoadColumns LoadColumnsOf(const TableSchema& schema, const std::string& table, b
     const bool may_be_empty = flag >= empty_flags.size() || empty_flags[flag];
     const std::string v = "v" + std::to_string(i);
     if (i > 1) {
-      out.create += "," + nl;
       out.columns += ", ";
       out.values += "," + nl;
       out.into += ", ";
     }
-    out.create += ColumnLine(column.name, " " + PermanentType(column.type, field, InfoOf(text.permanent).charset));
-    out.columns += Quoted(column.name);
+    out.columns += QuotedName(column.name);
     // A memo is put together in the data file's character set; the server
     // turns it into the table's on the INSERT, as it does the other text.
     const bool memo = column.type.kind == ColumnKind::kMemoLength;
@@ -284,7 +233,7 @@ LoadColumns LoadColumnsOf(const TableSchema& schema, const std::string& table, b
       // its bytes from its pieces, which follow in record and column order.
       const std::string l = "l" + std::to_string(i), e = "e" + std::to_string(i);
       out.variables += "  DECLARE " + l + " INTEGER;" + nl + "  DECLARE " + e + " SMALLINT;" + nl;
-      out.values += "    " + Quoted(column.name) + "," + nl;
+      out.values += "    " + QuotedName(column.name) + "," + nl;
       out.values += may_be_empty ? "    CASE WHEN " + FlagSet(flag) + " THEN 1 ELSE 0 END" : "    0";
       out.into += l + ", " + e;
       out.memo_reads += MemoRead(i, table);
@@ -293,16 +242,17 @@ LoadColumns LoadColumnsOf(const TableSchema& schema, const std::string& table, b
       out.into += v;
     }
   }
-  out.mark = PendingMark(out.create, InfoOf(text.permanent).charset);
+  out.create = PermanentColumns(schema);
+  out.mark = PendingMarkOf(schema);
   return out;
 }
 
 // 3. The permanent table, marked pending until its rows are in.
 std::string CreateBlock(const std::string& table, const LoadColumns& columns) {
-  const std::string create = "CREATE TABLE " + Quoted(table) + " (" + nl + columns.create + nl + ")";
-  return Block("", "  IF (NOT " + Exists(table) + ") THEN" + nl + "  BEGIN" + nl + "    EXECUTE STATEMENT " +
-                       Literal(create) + ";" + nl + "    EXECUTE STATEMENT " +
-                       Literal("COMMENT ON TABLE " + Quoted(table) + " IS " + Literal(columns.mark)) + ";" + nl +
+  const std::string create = "CREATE TABLE " + QuotedName(table) + " (" + nl + columns.create + nl + ")";
+  return Block("", "  IF (NOT " + TableExists(table) + ") THEN" + nl + "  BEGIN" + nl + "    EXECUTE STATEMENT " +
+                       TextLiteral(create) + ";" + nl + "    EXECUTE STATEMENT " +
+                       TextLiteral(MarkTableSql(table, columns.mark)) + ";" + nl +
                        "  END" + nl);
 }
 
@@ -312,16 +262,16 @@ std::string CreateBlock(const std::string& table, const LoadColumns& columns) {
 // mark; changing the mark claims it, and of two runs claiming at once one
 // meets an update conflict; the table must still be empty.
 std::string ClaimTable(const std::string& table, const std::string& mark) {
-  const std::string taken = Stop(Literal("dbfext: table " + table + " was taken by another run, nothing changed"));
+  const std::string taken = Stop(TextLiteral("dbfext: table " + table + " was taken by another run, nothing changed"));
   // The conflict comes as a failed metadata update (no_meta_update) whose
   // reasons are the deadlock and the update conflict.
   const std::string conflict =
       "GDSCODE no_meta_update, GDSCODE deadlock, GDSCODE update_conflict, GDSCODE lock_conflict";
-  return "  IF (NOT " + Marked(table, mark) + ") THEN" + nl + "    " + taken + nl + "  BEGIN" + nl +
-         "    EXECUTE STATEMENT " + Literal("COMMENT ON TABLE " + Quoted(table) + " IS " + Literal(kClaimMark)) + ";" +
+  return "  IF (NOT " + TableMarked(table, mark) + ") THEN" + nl + "    " + taken + nl + "  BEGIN" + nl +
+         "    EXECUTE STATEMENT " + TextLiteral(MarkTableSql(table, kClaimMark)) + ";" +
          nl + "    WHEN " + conflict + " DO" + nl + "      " + taken + nl + "  END" + nl + "  EXECUTE STATEMENT " +
-         Literal("SELECT COUNT(*) FROM " + Quoted(table)) + " INTO n;" + nl + "  IF (n > 0) THEN" + nl + "    " +
-         Stop(Literal("dbfext: table " + table + " holds rows already, nothing changed")) + nl;
+         TextLiteral("SELECT COUNT(*) FROM " + QuotedName(table)) + " INTO n;" + nl + "  IF (n > 0) THEN" + nl + "    " +
+         Stop(TextLiteral("dbfext: table " + table + " holds rows already, nothing changed")) + nl;
 }
 
 // The check that ends step 4: the rows the server read against the records
@@ -329,18 +279,18 @@ std::string ClaimTable(const std::string& table, const std::string& mark) {
 std::string CheckCount(const std::string& table, uint64_t records) {
   const std::string count = std::to_string(records);
   return "  IF (n <> " + count + ") THEN" + nl + "    " +
-         Stop(Literal("dbfext: " + table + ": server read ") + " || n || " +
-              Literal(" of " + count + " records, nothing loaded")) +
-         nl + "  EXECUTE STATEMENT " + Literal("COMMENT ON TABLE " + Quoted(table) + " IS NULL") + ";" + nl;
+         Stop(TextLiteral("dbfext: " + table + ": server read ") + " || n || " +
+              TextLiteral(" of " + count + " records, nothing loaded")) +
+         nl + "  EXECUTE STATEMENT " + TextLiteral(UnmarkTableSql(table)) + ";" + nl;
 }
 
 // 4. The rows, in one statement with the check of their number and the end
 //    of the pending mark: a load that would bring fewer or more rows than the
 //    tool wrote (a data file the server cannot read whole) brings none.
 std::string InsertAll(const LoadTableNames& names, const LoadColumns& c, uint64_t records) {
-  return Block(kDeclareN, ClaimTable(names.table, c.mark) + "  INSERT INTO " + Quoted(names.table) + " (" +
+  return Block(kDeclareN, ClaimTable(names.table, c.mark) + "  INSERT INTO " + QuotedName(names.table) + " (" +
                               c.columns + ")" + nl + "  SELECT" + nl +
-                              c.values + nl + "  FROM " + Quoted(names.staging) + ";" + nl +
+                              c.values + nl + "  FROM " + QuotedName(names.staging) + ";" + nl +
                               "  n = ROW_COUNT;" + nl +
                               CheckCount(names.table, records));
 }
@@ -358,22 +308,40 @@ std::string InsertRowByRow(const LoadTableNames& names, const LoadColumns& c, ui
       "  DECLARE piece VARCHAR(" + std::to_string(kMemoPieceBytes) + ") CHARACTER SET OCTETS;" + nl +
       "  DECLARE buffer VARCHAR(" + std::to_string(kBufferBytes) + ") CHARACTER SET OCTETS;" + nl +
       JoinDeclarations() + "  DECLARE more SMALLINT;" + nl +
-      "  DECLARE pieces CURSOR FOR (SELECT \"REC\", \"COL\", \"PIECE\" FROM " + Quoted(names.pieces) + ");" + nl;
+      "  DECLARE pieces CURSOR FOR (SELECT \"REC\", \"COL\", \"PIECE\" FROM " + QuotedName(names.pieces) + ");" + nl;
   const std::string body =
       ClaimTable(names.table, c.mark) + "  OPEN pieces;" + nl + "  FETCH pieces INTO pr, pc, piece;" + nl +
       "  more = ROW_COUNT;" + nl +
-      "  FOR SELECT" + nl + c.values + nl + "  FROM " + Quoted(names.staging) + nl + "  INTO " + c.into + " DO" +
-      nl + "  BEGIN" + nl + "    r = r + 1;" + nl + c.memo_reads + "      INSERT INTO " + Quoted(names.table) + " (" +
+      "  FOR SELECT" + nl + c.values + nl + "  FROM " + QuotedName(names.staging) + nl + "  INTO " + c.into + " DO" +
+      nl + "  BEGIN" + nl + "    r = r + 1;" + nl + c.memo_reads + "      INSERT INTO " + QuotedName(names.table) + " (" +
       c.columns + ") VALUES (" + values_list + ");" + nl + "      n = n + 1;" + nl + "  END" + nl +
       "  CLOSE pieces;" + nl + "  IF (more = 1) THEN" + nl +
       "    " +
-      Stop(Literal("dbfext: " + names.table + ": memo pieces of record ") + " || pr || " +
-           Literal(" left over, nothing loaded")) +
+      Stop(TextLiteral("dbfext: " + names.table + ": memo pieces of record ") + " || pr || " +
+           TextLiteral(" left over, nothing loaded")) +
       nl + CheckCount(names.table, records);
   return Block(declarations, body);
 }
 
 }  // namespace
+
+std::string PermanentColumns(const TableSchema& schema) {
+  // The record number, a key of the rows, comes first in the table.
+  const char* charset = InfoOf(schema.Text().permanent).charset;
+  std::string record_number, fields;
+  for (const SchemaColumn& column : schema.Columns()) {
+    if (column.type.kind == ColumnKind::kFlags) continue;
+    const std::string line = ColumnLine(column.name, " " + PermanentType(column.type, schema.FieldOf(column), charset));
+    if (column.type.kind == ColumnKind::kRecordNumber) record_number = line;
+    else fields += (fields.empty() ? "" : "," + nl) + line;
+  }
+  if (record_number.empty()) return fields;
+  return record_number + (fields.empty() ? "" : "," + nl) + fields;
+}
+
+std::string PendingMarkOf(const TableSchema& schema) {
+  return PendingMark(PermanentColumns(schema), InfoOf(schema.Text().permanent).charset);
+}
 
 std::vector<std::string> LoadValues(const TableSchema& schema, const std::vector<bool>& empty_flags) {
   std::vector<std::string> values;
@@ -381,7 +349,7 @@ std::vector<std::string> LoadValues(const TableSchema& schema, const std::vector
   for (const SchemaColumn& column : schema.Columns()) {
     if (column.type.kind == ColumnKind::kFlags) continue;
     if (column.field == kNoField) {
-      values.push_back(Quoted(column.name));  // the record number, as the data file holds it
+      values.push_back(QuotedName(column.name));  // the record number, as the data file holds it
       continue;
     }
     ++flag;

@@ -54,5 +54,14 @@ std::string LoadScript(const TableSchema& schema, const std::string& data_path, 
 std::string ExternalColumns(const TableSchema& schema);
 std::vector<std::string> LoadValues(const TableSchema& schema, const std::vector<bool>& empty_flags);
 
+// The permanent table's column definitions as the load script writes them
+// (code page 866: each quoted name padded, its type, the lines joined by a
+// comma and CR LF; a column of record numbers first), and the pending mark
+// of a table of that definition (sql.h), whichever path makes the table: a
+// table one load path leaves pending the other resumes only when this
+// definition is the same.
+std::string PermanentColumns(const TableSchema& schema);
+std::string PendingMarkOf(const TableSchema& schema);
+
 // S followed by copies of C up to length L; S itself when it is that long already.
 std::string PadRight(const std::string& s, char c, uint16_t length);

@@ -2,19 +2,12 @@
 
 #include <algorithm>
 
+#include "firebird/limits.h"
 #include "firebird/script.h"
+#include "firebird/sql.h"
 #include "text/codepage.h"
 
 namespace {
-
-std::string Doubled(const std::string& s, char quote) {
-  std::string out;
-  for (char c : s) {
-    out += c;
-    if (c == quote) out += c;
-  }
-  return out;
-}
 
 // The columns that hold a value (all but the flags): what the permanent
 // table and the INSERT take.
@@ -37,9 +30,6 @@ std::string TypeOf(const TableSchema& schema, const SchemaColumn& column) {
 }
 
 }  // namespace
-
-std::string QuotedName(const std::string& utf8) { return "\"" + Doubled(utf8, '"') + "\""; }
-std::string TextLiteral(const std::string& utf8) { return "'" + Doubled(utf8, '\'') + "'"; }
 
 std::string CreateTableSql(const TableSchema& schema, const std::string& table) {
   // The record number, a key of the rows, comes first in the table.
@@ -76,12 +66,10 @@ std::string BatchInsertSql(const TableSchema& schema, const std::string& table, 
 }
 
 size_t BatchRows(const TableSchema& schema, const std::string& table, unsigned row_message_bytes, size_t most) {
-  // The server's limits: a statement's text and a message of 64 KB each,
-  // with room to spare for the block's own words.
-  constexpr size_t kMaxText = 60000, kMaxMessage = 60000;
+  // A statement's text and its message within the server's limits.
   const size_t text = BatchInsertSql(schema, table, 2).size() - BatchInsertSql(schema, table, 1).size();
-  const size_t rows = std::min({most, kMaxText / std::max<size_t>(text, 1),
-                                kMaxMessage / std::max<size_t>(row_message_bytes, 1)});
+  const size_t rows = std::min({most, kBatchTextBudget / std::max<size_t>(text, 1),
+                                kBatchMessageBudget / std::max<size_t>(row_message_bytes, 1)});
   return rows;
 }
 
@@ -121,23 +109,17 @@ size_t ValueColumns(const TableSchema& schema) {
 
 std::string DropTableSql(const std::string& table) { return "DROP TABLE " + QuotedName(table); }
 
-namespace {
-constexpr char kPendingMark[] = "dbfext: created, rows being loaded";
-}  // namespace
-
-std::string MarkPendingSql(const std::string& table) {
-  return "COMMENT ON TABLE " + QuotedName(table) + " IS " + TextLiteral(kPendingMark);
+std::string MarkPendingSql(const TableSchema& schema, const std::string& table) {
+  return MarkTableSql(table, PendingMarkOf(schema));
+}
+std::string ClaimSql(const std::string& table) { return MarkTableSql(table, kClaimMark); }
+std::string UnmarkSql(const std::string& table) { return UnmarkTableSql(table); }
+std::string StateSql(const TableSchema& schema, const std::string& table) {
+  return TableStateSql(table, PendingMarkOf(schema));
 }
 
-std::string UnmarkSql(const std::string& table) { return "COMMENT ON TABLE " + QuotedName(table) + " IS NULL"; }
-
-std::string PendingSql(const std::string& table) {
-  return "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + TextLiteral(table) +
-         " AND RDB$DESCRIPTION = " + TextLiteral(kPendingMark);
-}
 namespace {
 constexpr char kStagingPrefix[] = "DBFEXT$STAGING_";
-constexpr char kStagingMark[] = "dbfext: staging table of a load";
 }  // namespace
 
 std::string StagingName(size_t chunk) { return kStagingPrefix + std::to_string(chunk + 1); }
@@ -147,9 +129,7 @@ std::string CreateStagingSql(const TableSchema& schema, const std::string& stagi
          Utf8FromCp866(ExternalColumns(schema));
 }
 
-std::string MarkStagingSql(const std::string& staging) {
-  return "COMMENT ON TABLE " + QuotedName(staging) + " IS " + TextLiteral(kStagingMark);
-}
+std::string MarkStagingSql(const std::string& staging) { return MarkTableSql(staging, kStagingMark); }
 
 std::string DropStagingSql() {
   return std::string("EXECUTE BLOCK AS DECLARE n VARCHAR(31) CHARACTER SET UNICODE_FSS; BEGIN ") +
@@ -169,10 +149,6 @@ std::string InsertStagedSql(const TableSchema& schema, const std::string& table,
 
 std::string DeleteRowsSql(const std::string& table) { return "DELETE FROM " + QuotedName(table); }
 std::string CountRowsSql(const std::string& table) { return "SELECT COUNT(*) FROM " + QuotedName(table); }
-
-std::string TableExistsSql(const std::string& table) {
-  return "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = " + TextLiteral(table);
-}
 
 std::string ColumnCountSql(const std::string& table) {
   return "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = " + TextLiteral(table);

@@ -16,30 +16,31 @@
 
 #include "firebird/client.h"
 #include "firebird/schema.h"
-
-// A name as the server reads it quoted: in double quotes, its own doubled.
-std::string QuotedName(const std::string& utf8);
-// A text literal.
-std::string TextLiteral(const std::string& utf8);
+#include "firebird/sql.h"
 
 std::string CreateTableSql(const TableSchema& schema, const std::string& table);
 std::string InsertSql(const TableSchema& schema, const std::string& table);
 std::vector<MessageField> InsertParams(const TableSchema& schema, unsigned staging_charset);
 // The INSERT of `rows` rows in one statement (an EXECUTE BLOCK whose
 // parameters are the single INSERT's, row after row), and how many rows a
-// statement of the server's limits takes (its text within 64 KB, its message
-// too), at most `most`; below 2 there is no gain.
+// statement takes within the server's limits (limits.h: its text and its
+// message), at most `most`; below 2 there is no gain.
 std::string BatchInsertSql(const TableSchema& schema, const std::string& table, size_t rows);
 size_t BatchRows(const TableSchema& schema, const std::string& table, unsigned row_message_bytes, size_t most);
 // The columns of the permanent table: the field columns and the record number's.
 size_t ValueColumns(const TableSchema& schema);
 std::string DropTableSql(const std::string& table);
-// The mark of a table created and not yet filled: set with its creation, taken
-// away in the transaction of its rows. A table that carries it was left by a
-// run that was stopped (killed, its machine down) before its rows were in.
-std::string MarkPendingSql(const std::string& table);
+// The marks of sql.h on the permanent table: pending (with the signature of
+// the schema's definition, as the load script marks it), set with its
+// creation; the claim, first in the transaction of its rows; none, with the
+// rows' commit. A table left pending by a run that was stopped (killed, its
+// machine down) before its rows were in is resumed by a load of the same
+// definition, by either path. StateSql: what the table is to this load, a
+// TableState.
+std::string MarkPendingSql(const TableSchema& schema, const std::string& table);
+std::string ClaimSql(const std::string& table);
 std::string UnmarkSql(const std::string& table);
-std::string PendingSql(const std::string& table);
+std::string StateSql(const TableSchema& schema, const std::string& table);
 std::string DeleteRowsSql(const std::string& table);
 std::string CountRowsSql(const std::string& table);
 // A load through staged files, which the embedded engine reads as external
@@ -55,9 +56,8 @@ std::string MarkStagingSql(const std::string& staging);
 std::string DropStagingSql();
 std::string InsertStagedSql(const TableSchema& schema, const std::string& table, const std::string& staging,
                             const std::vector<bool>& empty_flags);
-// Queries of one number: whether the table exists (1 or 0), the number of
-// its columns, the id of a character set.
-std::string TableExistsSql(const std::string& table);
+// Queries of one number: the number of a table's columns, the id of a
+// character set.
 std::string ColumnCountSql(const std::string& table);
 std::string CharsetIdSql(const char* charset);
 // Two queries whose columns the server describes alike when an existing

@@ -335,6 +335,28 @@ TEST(LoadScript, PendingMarkSignsTheDefinition) {
   EXPECT_NE(mark(fields, CodePage::kUtf8), own);
 }
 
+// --into marks the tables it makes with PendingMarkOf: for every definition
+// it is the mark the script writes, so that each path resumes the other's
+// pending table. A column of record numbers (--into's only) is part of the
+// definition.
+TEST(LoadScript, PendingMarkOfIsTheScriptsMark) {
+  const FieldList tables[] = {
+      {MakeField("N", 'N', 3), MakeField("NAME", 'C', 10)},
+      {MakeField("NAME", 'C', 12), MakeField("D", 'D', 8), MakeField("M", 'M', 10), MakeField("L", 'L', 1)},
+      {MakeField("SECOND", 'I', 4), MakeField("\x8B\xEE\xA4\xA8", 'C', 250)},
+  };
+  for (const FieldList& fields : tables) {
+    for (CodePage permanent : {CodePage::k1251, CodePage::kUtf8}) {
+      TextEncoding text = DefaultEncoding();
+      text.permanent = permanent;
+      const TableSchema schema(fields, Layout::kLoad, text);
+      const std::string script = LoadScript(schema, "/d.dat", "T", 1);
+      EXPECT_NE(script.find("IS ''" + PendingMarkOf(schema) + "''"), std::string::npos) << script;
+      EXPECT_NE(PendingMarkOf(TableSchema(fields, Layout::kLoad, text, "RECNO")), PendingMarkOf(schema));
+    }
+  }
+}
+
 // The server reads at most about 100 characters as a date, and the script's
 // messages stop it by being read as one: with the longest table name and
 // counts of ten digits, every message fits.

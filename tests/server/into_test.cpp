@@ -511,50 +511,6 @@ TEST_F(FirebirdInto, MissingMemoFileIsNamed) {
   EXPECT_NE(note.find("#first memo"), std::string::npos) << note;
 }
 
-// A run killed after it created its table and before its rows were in
-// leaves the table empty and marked, and its staging tables: the same
-// command run again makes the table anew, drops the staging tables and
-// loads it. A table of the same name without the mark is not touched.
-TEST_F(FirebirdInto, RunAgainAfterAKilledRun) {
-  std::mt19937 rng(5151);
-  Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}}, {"NAME", "N"}, {}, {}};
-  WriteLoadTable(dir_.path(), people, rng, 80);
-  ASSERT_EQ(Into({"--into", Database(), "PEOPLE.dbf"}).code, 0);
-  // What a killed run leaves: its table, created and committed with the
-  // mark, no rows; its staging tables, marked, over files that are gone.
-  Query("DROP TABLE \"PEOPLE\";\nCOMMIT;\nCREATE TABLE \"PEOPLE\" (\"NAME\" VARCHAR(12), \"N\" NUMERIC(6,2));\n"
-        "COMMENT ON TABLE \"PEOPLE\" IS 'dbfext: created, rows being loaded';\n"
-        "CREATE TABLE \"DBFEXT$STAGING_1\" EXTERNAL FILE '" + (dir_.path() / ".dbfext-1-gone").string() +
-            "' (\"A\" CHAR(4));\n"
-        "COMMENT ON TABLE \"DBFEXT$STAGING_1\" IS 'dbfext: staging table of a load';\n"
-        "CREATE TABLE \"DBFEXT$STAGING_2\" EXTERNAL FILE '" + (dir_.path() / ".dbfext-1-gone2").string() +
-            "' (\"A\" CHAR(4));\n"
-        "COMMENT ON TABLE \"DBFEXT$STAGING_2\" IS 'dbfext: staging table of a load';\nCOMMIT;\n",
-        Database());
-  RunResult r = Into({"--into", Database(), "PEOPLE.dbf"});
-  EXPECT_EQ(r.code, 0) << r.out;
-  long rows = 0, values = 0;
-  Compare({people}, Database(), "UTF8", &rows, &values);
-  ExpectNoStaging(Database(), dir_.path());
-  // A table of a staging table's name that is not the tool's stays as it is;
-  // the load goes a row a call.
-  Query("CREATE TABLE \"DBFEXT$STAGING_1\" (\"MINE\" INTEGER);\nINSERT INTO \"DBFEXT$STAGING_1\" VALUES (5);\n"
-        "COMMIT;\n", Database());
-  r = Into({"--into", Database(), "--replace", "PEOPLE.dbf"});
-  EXPECT_EQ(r.code, 0) << r.out;
-  Compare({people}, Database(), "UTF8", &rows, &values);
-  const std::string mine = Query("SELECT '#' || \"MINE\" FROM \"DBFEXT$STAGING_1\";\n", Database());
-  EXPECT_NE(mine.find("#5"), std::string::npos) << mine;
-  Query("DROP TABLE \"DBFEXT$STAGING_1\";\nCOMMIT;\n", Database());
-  const std::string mark = Query("SELECT '#' || coalesce(RDB$DESCRIPTION, 'none') FROM RDB$RELATIONS "
-                                 "WHERE RDB$RELATION_NAME = 'PEOPLE';\n", Database());
-  EXPECT_NE(mark.find("#none"), std::string::npos) << mark;
-  // Without the mark: skipped, as any table that exists.
-  r = Into({"--into", Database(), "PEOPLE.dbf"});
-  EXPECT_EQ(r.code, 99) << r.out;
-  Compare({people}, Database(), "UTF8", &rows, &values);
-}
-
 // Ctrl-C while a table is staged (its files beside the database, its
 // staging tables made): the run ends by the signal, its files are gone, its
 // table holds no rows; the same command run again loads it and leaves no
