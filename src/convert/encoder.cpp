@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/coding.h"
+#include "convert/load_record.h"
 #include "dbf/values.h"
 
 namespace {
@@ -79,34 +80,7 @@ uint8_t* VarText(const FieldPlan& f, const RecordPlan& plan, const uint8_t* reco
   return p + kLengthWord + f.text_size;
 }
 
-// Bytes of text without its trailing blanks. Little-endian machines with the
-// GCC builtins look at eight bytes at a time from the end: the last byte that
-// is no blank is the highest nonzero byte of the word XOR blanks, found
-// without a branch a byte (text's lengths vary from record to record, and a
-// branch a byte mispredicts at the text's end). A word that starts before the
-// bytes still to look at covers only blanks past them, which XOR to zero.
-inline uint16_t TrimmedLength(const uint8_t* text, uint16_t n) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
-  constexpr uint64_t kBlanks = 0x0101010101010101ull * kBlank;
-  if (n >= 8) {
-    for (uint16_t end = n;; end = static_cast<uint16_t>(end - 8)) {
-      const uint16_t at = end >= 8 ? static_cast<uint16_t>(end - 8) : 0;
-      uint64_t word;
-      memcpy(&word, text + at, 8);
-      const uint64_t other = word ^ kBlanks;
-      if (other != 0) return static_cast<uint16_t>(at + (63 - __builtin_clzll(other)) / 8 + 1);
-      if (at == 0) return 0;
-    }
-  }
-#endif
-  while (n > 0 && text[n - 1] == kBlank) --n;
-  return n;
-}
-
-// A text field: its length word, then its bytes. In the load layout (a field
-// with a flag byte) the length leaves out the trailing blanks, so that the
-// server takes the text without its padding as it stands; binary bytes keep
-// their width.
+// A text field: its length word (TextLength), then its bytes.
 inline uint8_t* Text(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, const uint8_t* src, uint8_t* p,
                      CarryLog* log) {
   if (f.length_bit >= 0) return VarText(f, plan, record, src, p, log);
@@ -118,7 +92,7 @@ inline uint8_t* Text(const FieldPlan& f, const RecordPlan& plan, const uint8_t* 
     const size_t repaired = plan.Translator().Repair(text, f.width);
     if (repaired != 0 && log != nullptr) log->AddReplaced(repaired);
   }
-  PutU16(p, f.flag != 0 && !f.binary ? TrimmedLength(text, f.width) : f.width);
+  PutU16(p, TextLength(f, text));
   return text + f.text_size;
 }
 
@@ -257,7 +231,7 @@ inline uint8_t* EncodeField(const FieldPlan& f, const uint8_t* record, uint64_t 
     case ColumnKind::kNone: break;
   }
   if (plan.NullFlag(record, f.null_bit)) o.empty = o.quiet = true;
-  if (f.flag != 0) flags[f.flag] = o.empty ? kFlagSet : kFlagClear;
+  MarkValue(f, flags, o.empty);
   Log(f, src, record_number, column, o, log);
   return p;
 }
@@ -266,7 +240,7 @@ inline uint8_t* EncodeField(const FieldPlan& f, const uint8_t* record, uint64_t 
 template <class Sink>
 void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPlan& plan, uint8_t* flags, Sink& out,
                   CarryLog* log, MemoSink* memos) {
-  if (plan.HasFlags()) flags[0] = record[0] == kRecordDeleted ? kFlagSet : kFlagClear;
+  if (plan.HasFlags()) MarkRecord(flags, record[0] == kRecordDeleted);
   uint32_t column = 0;
   for (const FieldPlan& f : plan.Fields()) {
     out.Commit(EncodeField(f, record, record_number, column++, plan, flags, out.Reserve(f.out_bytes), log, memos));
@@ -549,7 +523,7 @@ size_t EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& s
     }
     sink.BeginRecord();
     if (Sink::kWholeRecord && memos == nullptr) {
-      flags[0] = kFlagClear;
+      MarkRecord(flags.data(), false);
       sink.Commit(EncodeBySteps(steps, record, first + i, plan, flags.data(), sink.Reserve(0), log));
     } else {
       EncodeRecord(record, first + i, plan, flags.data(), sink, log, memos);
