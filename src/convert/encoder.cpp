@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/coding.h"
+#include "convert/few_bytes.h"
 #include "convert/load_record.h"
 #include "dbf/values.h"
 
@@ -18,10 +19,7 @@ namespace {
 // the log), `damaged` (a memo that cannot be read: for the log, whatever its
 // bytes).
 struct Outcome {
-  bool empty = false;
-  bool unread = false;
-  bool quiet = false;
-  bool damaged = false;
+  bool empty = false, unread = false, quiet = false, damaged = false;
 };
 
 // A numeric field's value in its column's range; false (and -1) when the text
@@ -247,59 +245,6 @@ void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPla
   }
 }
 
-// A few bytes copied without a call: two loads that may overlap, of the
-// widest size that fits; longer runs by memcpy.
-inline void CopyFew(uint8_t* dst, const uint8_t* src, size_t n) {
-  if (n >= 16 && n <= 32) {
-    uint8_t head[16], tail[16];
-    memcpy(head, src, 16);
-    memcpy(tail, src + n - 16, 16);
-    memcpy(dst, head, 16);
-    memcpy(dst + n - 16, tail, 16);
-  } else if (n >= 8 && n < 16) {
-    uint64_t head, tail;
-    memcpy(&head, src, 8);
-    memcpy(&tail, src + n - 8, 8);
-    memcpy(dst, &head, 8);
-    memcpy(dst + n - 8, &tail, 8);
-  } else if (n >= 4 && n < 8) {
-    uint32_t head, tail;
-    memcpy(&head, src, 4);
-    memcpy(&tail, src + n - 4, 4);
-    memcpy(dst, &head, 4);
-    memcpy(dst + n - 4, &tail, 4);
-  } else if (n >= 2 && n < 4) {
-    uint16_t head, tail;
-    memcpy(&head, src, 2);
-    memcpy(&tail, src + n - 2, 2);
-    memcpy(dst, &head, 2);
-    memcpy(dst + n - 2, &tail, 2);
-  } else if (n == 1) {
-    *dst = *src;
-  } else if (n > 32) {
-    memcpy(dst, src, n);
-  }
-}
-
-// The zero bytes before a column of the aligned and load layouts: fewer than
-// the column's alignment (8 at most), so one or two stores that may overlap,
-// not a call.
-inline void ZeroFew(uint8_t* p, size_t n) {
-  const uint32_t zero = 0;
-  if (n == 0) return;
-  if (n == 1) {
-    *p = 0;
-  } else if (n <= 4) {
-    memcpy(p, &zero, 2);
-    memcpy(p + n - 2, &zero, 2);
-  } else if (n <= 8) {
-    memcpy(p, &zero, 4);
-    memcpy(p + n - 4, &zero, 4);
-  } else {
-    memset(p, 0, n);
-  }
-}
-
 // A number of the aligned layout as numeric fields almost always hold it:
 // blanks, an optional minus, digits with at most one dot and at most
 // `decimals` digits after it, blanks; 18 digits at most, the missing decimals
@@ -390,31 +335,29 @@ inline uint8_t* EncodeBySteps(const std::vector<Step>& steps, const uint8_t* rec
   uint32_t column = 0;
   for (const Step& s : steps) {
     const uint8_t* src = record + s.src;
+    // The steps up to kPacked32 write their gap first; the others write it
+    // with their value.
+    if (s.op <= Step::kPacked32) {
+      ZeroFew(p, s.gap);
+      p += s.gap;
+    }
     switch (s.op) {
       case Step::kText:
-        ZeroFew(p, s.gap);
-        p += s.gap;
         PutU16(p, s.width);
         CopyFew(p + kLengthWord, src, s.width);
         p += kLengthWord + s.width;
         break;
       case Step::kLoadText:
-        ZeroFew(p, s.gap);
-        p += s.gap;
         CopyFew(p + kLengthWord, src, s.width);
         PutU16(p, TrimmedLength(src, s.width));  // the bytes as copied: no repair here
         p += kLengthWord + s.width;
         flags[s.flag] = kFlagClear;
         break;
       case Step::kPacked16:
-        ZeroFew(p, s.gap);
-        p += s.gap;
         PutU16(p, static_cast<uint16_t>(PackedNumber(src, s.width, s.decimals)));
         p += 2;
         break;
       case Step::kPacked32:
-        ZeroFew(p, s.gap);
-        p += s.gap;
         PutU32(p, static_cast<uint32_t>(PackedNumber(src, s.width, s.decimals)));
         p += 4;
         break;
