@@ -179,9 +179,8 @@ class TableLoad {
   bool Skip(const msg::Line& why);
   void Claim(Transaction& transaction);
   void Load();
-  ConvertedTable InsertRows(Transaction& transaction, const RecordPlan& plan, const Progress& progress);
-  ConvertedTable StageRows(Transaction& transaction, const RecordPlan& plan, Staging& staging,
-                           const Progress& progress);
+  ConvertedTable InsertRows(Transaction& transaction, const Progress& progress);
+  ConvertedTable StageRows(Transaction& transaction, Staging& staging, const Progress& progress);
   uint64_t ChunkRows(uint64_t record_bytes) const;
   void DropTable();
 };
@@ -263,12 +262,11 @@ void TableLoad::Claim(Transaction& transaction) {
 
 void TableLoad::Load() {
   const TableSchema& schema = opened_->Schema();
-  const RecordPlan plan(schema, opened_->RecordLength());
   // A table whose memos go as BLOBs goes a row a call; so does one that
   // cannot be staged beside the database.
   std::unique_ptr<Staging> staging;
   if (!staging_folder_.empty() && !memo_) {
-    const uint64_t chunk_rows = ChunkRows(plan.RecordBytes());
+    const uint64_t chunk_rows = ChunkRows(opened_->Plan().RecordBytes());
     const uint64_t chunks = std::max<uint64_t>((opened_->HeaderRecords() + chunk_rows - 1) / chunk_rows, 1);
     try {
       staging = Staging::Make(attachment_, staging_folder_, schema, chunk_rows, static_cast<size_t>(chunks));
@@ -286,7 +284,7 @@ void TableLoad::Load() {
   Progress progress;
   if (callbacks_.progress) progress = [&](uint64_t done, uint64_t total) { callbacks_.progress(name, done, total); };
   ConvertedTable converted =
-      staging ? StageRows(transaction, plan, *staging, progress) : InsertRows(transaction, plan, progress);
+      staging ? StageRows(transaction, *staging, progress) : InsertRows(transaction, progress);
   opened_.reset();
   source_.CheckUnchanged();
   out_.converted.emplace(std::move(converted));
@@ -305,7 +303,7 @@ uint64_t TableLoad::ChunkRows(uint64_t record_bytes) const {
 }
 
 // A row a call: through a server, a batch of rows a call.
-ConvertedTable TableLoad::InsertRows(Transaction& transaction, const RecordPlan& plan, const Progress& progress) {
+ConvertedTable TableLoad::InsertRows(Transaction& transaction, const Progress& progress) {
   const TableSchema& schema = opened_->Schema();
   const auto charset = static_cast<unsigned>(transaction.QueryNumber(CharsetIdSql(InfoOf(schema.Text().staging).charset)));
   const std::vector<MessageField> params = InsertParams(schema, charset);
@@ -321,7 +319,7 @@ ConvertedTable TableLoad::InsertRows(Transaction& transaction, const RecordPlan&
                                                 batch_params);
   }
   BlobIds blobs;
-  RowInserter rows(insert, plan, blobs, batch.get(), batch_rows);
+  RowInserter rows(insert, opened_->Plan(), blobs, batch.get(), batch_rows);
   OpenedTable::MemoSinkMaker make_memos;
   if (memo_) {
     const MemoFormat format = FormatOf(memo_name_, opened_->Version());
@@ -337,10 +335,9 @@ ConvertedTable TableLoad::InsertRows(Transaction& transaction, const RecordPlan&
 
 // Through staged files: each chunk's rows in one INSERT ... SELECT, which must
 // insert every record the file holds.
-ConvertedTable TableLoad::StageRows(Transaction& transaction, const RecordPlan& plan, Staging& staging,
-                                    const Progress& progress) {
+ConvertedTable TableLoad::StageRows(Transaction& transaction, Staging& staging, const Progress& progress) {
   const TableSchema schema = opened_->Schema();  // a copy: the conversion takes the table's own
-  StagedRows rows(staging.Files(), plan, staging.ChunkRows(),
+  StagedRows rows(staging.Files(), opened_->Plan(), staging.ChunkRows(),
                   [&](size_t chunk, uint64_t records, const std::vector<bool>& flags_set) {
                     const std::string sql = InsertStagedSql(schema, out_.table, StagingName(chunk), flags_set);
                     if (transaction.ExecuteInserting(sql) != records)

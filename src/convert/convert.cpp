@@ -48,14 +48,14 @@ std::variant<OpenedTable, Refusal> OpenedTable::Open(InputFile& table, Conversio
   DataArea area(table, header, data_offset, options.records_past_count);
   TableSchema schema(std::move(fields), options.layout, EncodingOf(TextCodePageOf(header, options), options.charset),
                      options.layout == Layout::kLoad ? options.record_number : "");
+  RecordPlan plan(schema, header.RecordLength());
   // What the server could not declare is refused before any output is made:
   // its record image holds room for the text's widest character.
   if (options.layout != Layout::kPacked) {
-    const RecordPlan plan(schema, header.RecordLength());
     if (schema.FieldColumns() == 0) return Refusal{std::nullopt, msg::Text(msg::kNoColumns)};
     if (plan.ImageBytes() > kMaxServerRecord) return Refusal{std::nullopt, msg::Text(msg::kRecordTooLong)};
   }
-  return OpenedTable(std::move(options), header, std::move(schema), std::move(area));
+  return OpenedTable(std::move(options), header, std::move(schema), std::move(plan), std::move(area));
 }
 
 std::string OpenedTable::TextSample(size_t max_bytes) const {
@@ -250,7 +250,7 @@ ConvertedTable OpenedTable::WriteData(OutputFile& data, unsigned threads, const 
                                     const Progress& progress) && {
   // The area and its chunk buffer go when this returns or throws.
   DataArea area = std::move(area_);
-  const RecordPlan plan(schema_, area.RecordLength());
+  const RecordPlan& plan = plan_;
   const uint64_t per_record = std::max<uint64_t>({area.RecordLength(), plan.RecordBytes(), 1});
   const uint64_t chunk = std::clamp<uint64_t>(kWorkerChunkBytes / per_record, 1, kRecordsPerChunk);
   // Only a load leaves deleted records out: the records not written.
@@ -275,7 +275,7 @@ ConvertedTable OpenedTable::WriteData(OutputFile& data, unsigned threads, const 
 ConvertedTable OpenedTable::WriteRecords(OutputFile& rows, const MemoSinkMaker& make_memos,
                                          const Progress& progress) && {
   DataArea area = std::move(area_);
-  const RecordPlan plan(schema_, area.RecordLength());
+  const RecordPlan& plan = plan_;
   CarryLog log(options_.log_every_value);
   std::unique_ptr<MemoSink> memos = make_memos ? make_memos(header_.Version(), plan.Translator()) : nullptr;
   const uint64_t deleted = WriteInOrder(area, plan, rows, &log, memos.get(), progress);

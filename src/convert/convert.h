@@ -31,6 +31,7 @@
 #include "convert/carry_log.h"
 #include "convert/memo_pieces_writer.h"
 #include "dbf/dbf_table.h"
+#include "firebird/record_plan.h"
 #include "firebird/schema.h"
 #include "platform/files.h"
 
@@ -55,6 +56,10 @@ class OpenedTable {
   static std::variant<OpenedTable, Refusal> Open(InputFile& table, ConversionOptions options);
 
   const TableSchema& Schema() const { return schema_; }
+  // Where each column sits in a record of the data file, worked out when the
+  // table is opened: every writer of the table's records follows it. It
+  // lives as long as this OpenedTable, WriteData and WriteRecords included.
+  const RecordPlan& Plan() const { return plan_; }
   const FieldList& Fields() const { return schema_.Fields(); }
   uint16_t RecordLength() const { return header_.RecordLength(); }
   // The records the header counts.
@@ -88,11 +93,16 @@ class OpenedTable {
   ConvertedTable WriteRecords(OutputFile& rows, const MemoSinkMaker& make_memos, const Progress& progress) &&;
 
  private:
-  OpenedTable(ConversionOptions options, const DbfHeader& header, TableSchema schema, DataArea area)
-      : options_(std::move(options)), header_(header), schema_(std::move(schema)), area_(std::move(area)) {}
+  OpenedTable(ConversionOptions options, const DbfHeader& header, TableSchema schema, RecordPlan plan, DataArea area)
+      : options_(std::move(options)),
+        header_(header),
+        schema_(std::move(schema)),
+        plan_(std::move(plan)),
+        area_(std::move(area)) {}
   ConversionOptions options_;
   DbfHeader header_;
   TableSchema schema_;
+  RecordPlan plan_;
   DataArea area_;
 };
 

@@ -12,17 +12,11 @@ RowInserter::RowInserter(PreparedStatement& insert, const RecordPlan& plan, Blob
                          size_t batch_rows)
     : insert_(insert),
       plan_(plan),
+      reader_(plan),
       blobs_(blobs),
       batch_(batch_rows > 1 ? batch : nullptr),
       batch_rows_(batch_rows),
-      flags_at_(static_cast<uint32_t>(plan.FlagsOffset())),
       message_(insert.Layout().length) {
-  uint32_t pos = 0;
-  for (const FieldPlan& f : plan_.Fields()) {
-    if (f.kind != ColumnKind::kFlags) at_.push_back(pos + f.gap);
-    pos += f.out_bytes;
-  }
-  columns_ = at_.size();
   partial_.reserve(static_cast<size_t>(plan_.RecordBytes()));
   if (batch_ != nullptr) {
     batch_message_.resize(batch_->Layout().length);
@@ -48,7 +42,7 @@ void RowInserter::WriteAll(const void* buf, size_t n) {
 
 // A record not deleted: sent, or held until a batch fills.
 void RowInserter::Take(const uint8_t* record) {
-  if (record[flags_at_] == kFlagSet) return;  // deleted
+  if (reader_.Deleted(record)) return;
   if (batch_ == nullptr) {
     Fill(record, insert_.Layout(), 0, message_.data());
     insert_.Execute(message_.data());
@@ -59,7 +53,7 @@ void RowInserter::Take(const uint8_t* record) {
   std::memcpy(held_records_.data() + held_ * bytes, record, bytes);
   if (++held_ < batch_rows_) return;
   for (size_t r = 0; r < batch_rows_; ++r)
-    Fill(held_records_.data() + r * bytes, batch_->Layout(), r * columns_, batch_message_.data());
+    Fill(held_records_.data() + r * bytes, batch_->Layout(), r * reader_.Columns(), batch_message_.data());
   batch_->Execute(batch_message_.data());
   rows_ += batch_rows_;
   held_ = 0;
@@ -75,50 +69,36 @@ void RowInserter::Finish() {
   held_ = 0;
 }
 
+// Each value as the load record holds it: NULL by the load's rule, text
+// with the length its record gives it.
 void RowInserter::Fill(const uint8_t* record, const MessageLayout& layout, size_t first, uint8_t* msg) {
-  const uint8_t* flags = record + flags_at_;
-  size_t i = 0;
-  for (const FieldPlan& f : plan_.Fields()) {
-    if (f.kind == ColumnKind::kFlags) continue;
-    const uint8_t* value = record + at_[i];
+  for (size_t i = 0; i < reader_.Columns(); ++i) {
+    const LoadValueBytes value = reader_.Value(record, i);
     const size_t param = first + i;
-    uint8_t* out = msg + layout.offsets[param];
-    // As the load script takes them: text and binary numbers are NULL only
-    // where Visual FoxPro says so; V and Q values and binary text keep their
-    // own lengths, other text goes without its padding.
-    const LoadValue load = TraitsOf(f.kind).load;
-    const bool flag_is_null = (load != LoadValue::kText && load != LoadValue::kAsIs) || f.null_bit >= 0;
-    const bool null = flag_is_null && flags[f.flag] == kFlagSet;
-    const int16_t indicator = null ? -1 : 0;
+    const int16_t indicator = value.null ? -1 : 0;
     std::memcpy(msg + layout.null_offsets[param], &indicator, sizeof indicator);
-    if (!null) CopyValue(f, value, layout.lengths[param], out);
-    ++i;
+    if (!value.null) CopyValue(reader_.Field(i).kind, value, layout.lengths[param], msg + layout.offsets[param]);
   }
 }
 
-void RowInserter::CopyValue(const FieldPlan& f, const uint8_t* value, unsigned room, uint8_t* out) {
-  switch (f.kind) {
+void RowInserter::CopyValue(ColumnKind kind, const LoadValueBytes& value, unsigned room, uint8_t* out) {
+  switch (kind) {
     case ColumnKind::kVarChar: {
-      uint16_t length = GetU16(value);
-      if (length > f.text_size) throw Failure(msg::Text(msg::kValueTooLong));
-      if (f.length_bit < 0 && !f.binary)
-        while (length > 0 && value[kLengthWord + length - 1] == ' ') --length;
-      if (length > room) throw Failure(msg::Text(msg::kValueTooLong));
+      if (value.length > room) throw Failure(msg::Text(msg::kValueTooLong));
+      const uint16_t length = static_cast<uint16_t>(value.length);
       std::memcpy(out, &length, sizeof length);
-      std::memcpy(out + kLengthWord, value + kLengthWord, length);
+      std::memcpy(out + kLengthWord, value.bytes, length);
       break;
     }
-    case ColumnKind::kBoolean: *out = value[0] != 0 ? 1 : 0; break;
+    case ColumnKind::kBoolean: *out = value.bytes[0] != 0 ? 1 : 0; break;
     case ColumnKind::kMemoLength:
       if (blobs_.empty() || room < 8) throw Failure(msg::Text(msg::kValueTooLong));
       std::memcpy(out, blobs_.front().data(), 8);
       blobs_.pop_front();
       break;
-    default: {
-      const uint32_t bytes = TraitsOf(f.kind).bytes;
-      if (bytes > room) throw Failure(msg::Text(msg::kValueTooLong));
-      std::memcpy(out, value, bytes);
-    }
+    default:
+      if (value.length > room) throw Failure(msg::Text(msg::kValueTooLong));
+      std::memcpy(out, value.bytes, value.length);
   }
 }
 

@@ -1,16 +1,18 @@
 // A direct load's rows and memos: the load layout's records, as the encoder
-// writes them, sent to the server through one prepared INSERT a row, and the
-// memos written as BLOBs in the load's transaction.
+// writes them, sent to the server through a prepared INSERT a row a call
+// (embedded), or through a server a batch of rows a call through a prepared
+// EXECUTE BLOCK that inserts them all (the rows that do not fill a batch a
+// row a call); or staged in files that the embedded engine reads as external
+// tables. The memos are written as BLOBs in the load's transaction.
 //
 // Contract:
 // - RowInserter takes the records whole or cut anywhere (WriteAll); a record
 //   whose flag byte 0 is set (deleted) sends nothing.
-// - Each value is what the load script makes of it: NULL where its flag
-//   byte is set (text and binary numbers only where Visual FoxPro's
-//   _NullFlags say NULL); text without its trailing blanks (not V and Q
-//   values, nor binary text); a logical as BOOLEAN; a memo as the next BLOB the
-//   BlobSink wrote, the BLOBs being written in record and column order
-//   before their records arrive.
+// - Each value RowInserter sends is the load record's (load_record.h), as the
+//   load script takes it: NULL by the load's rule (NullWhenFlagged); text with
+//   the length its record gives it; a logical as BOOLEAN; a memo as the next
+//   BLOB the BlobSink wrote, the BLOBs being written in record and column
+//   order before their records arrive.
 // - Every value's length is checked against its parameter's before it is
 //   copied: one that does not fit is a failure, never a write over the next
 //   value.
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "convert/encoder.h"
+#include "convert/load_record.h"
 #include "convert/memo_pieces_writer.h"
 #include "firebird/client.h"
 #include "firebird/record_plan.h"
@@ -50,14 +53,13 @@ class RowInserter : public OutputFile {
   // Fills the parameters of one row, from `first` on, of a message laid out by `layout`.
   void Fill(const uint8_t* record, const MessageLayout& layout, size_t first, uint8_t* message);
   // One value that is not NULL, checked against its parameter's `room` bytes.
-  void CopyValue(const FieldPlan& f, const uint8_t* value, unsigned room, uint8_t* out);
+  void CopyValue(ColumnKind kind, const LoadValueBytes& value, unsigned room, uint8_t* out);
   PreparedStatement& insert_;
   const RecordPlan& plan_;
+  LoadRecordReader reader_;
   BlobIds& blobs_;
   PreparedStatement* batch_;
-  size_t batch_rows_, held_ = 0, columns_ = 0;
-  std::vector<uint32_t> at_;  // each column's value in the record
-  uint32_t flags_at_;  // the record's flag bytes
+  size_t batch_rows_, held_ = 0;
   std::vector<uint8_t> partial_, message_, batch_message_, held_records_;
   uint64_t rows_ = 0;
 };

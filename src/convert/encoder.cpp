@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/coding.h"
+#include "convert/few_bytes.h"
+#include "convert/load_record.h"
 #include "dbf/values.h"
 
 namespace {
@@ -17,10 +19,7 @@ namespace {
 // the log), `damaged` (a memo that cannot be read: for the log, whatever its
 // bytes).
 struct Outcome {
-  bool empty = false;
-  bool unread = false;
-  bool quiet = false;
-  bool damaged = false;
+  bool empty = false, unread = false, quiet = false, damaged = false;
 };
 
 // A numeric field's value in its column's range; false (and -1) when the text
@@ -79,34 +78,7 @@ uint8_t* VarText(const FieldPlan& f, const RecordPlan& plan, const uint8_t* reco
   return p + kLengthWord + f.text_size;
 }
 
-// Bytes of text without its trailing blanks. Little-endian machines with the
-// GCC builtins look at eight bytes at a time from the end: the last byte that
-// is no blank is the highest nonzero byte of the word XOR blanks, found
-// without a branch a byte (text's lengths vary from record to record, and a
-// branch a byte mispredicts at the text's end). A word that starts before the
-// bytes still to look at covers only blanks past them, which XOR to zero.
-inline uint16_t TrimmedLength(const uint8_t* text, uint16_t n) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
-  constexpr uint64_t kBlanks = 0x0101010101010101ull * kBlank;
-  if (n >= 8) {
-    for (uint16_t end = n;; end = static_cast<uint16_t>(end - 8)) {
-      const uint16_t at = end >= 8 ? static_cast<uint16_t>(end - 8) : 0;
-      uint64_t word;
-      memcpy(&word, text + at, 8);
-      const uint64_t other = word ^ kBlanks;
-      if (other != 0) return static_cast<uint16_t>(at + (63 - __builtin_clzll(other)) / 8 + 1);
-      if (at == 0) return 0;
-    }
-  }
-#endif
-  while (n > 0 && text[n - 1] == kBlank) --n;
-  return n;
-}
-
-// A text field: its length word, then its bytes. In the load layout (a field
-// with a flag byte) the length leaves out the trailing blanks, so that the
-// server takes the text without its padding as it stands; binary bytes keep
-// their width.
+// A text field: its length word (TextLength), then its bytes.
 inline uint8_t* Text(const FieldPlan& f, const RecordPlan& plan, const uint8_t* record, const uint8_t* src, uint8_t* p,
                      CarryLog* log) {
   if (f.length_bit >= 0) return VarText(f, plan, record, src, p, log);
@@ -118,7 +90,7 @@ inline uint8_t* Text(const FieldPlan& f, const RecordPlan& plan, const uint8_t* 
     const size_t repaired = plan.Translator().Repair(text, f.width);
     if (repaired != 0 && log != nullptr) log->AddReplaced(repaired);
   }
-  PutU16(p, f.flag != 0 && !f.binary ? TrimmedLength(text, f.width) : f.width);
+  PutU16(p, TextLength(f, text));
   return text + f.text_size;
 }
 
@@ -257,7 +229,7 @@ inline uint8_t* EncodeField(const FieldPlan& f, const uint8_t* record, uint64_t 
     case ColumnKind::kNone: break;
   }
   if (plan.NullFlag(record, f.null_bit)) o.empty = o.quiet = true;
-  if (f.flag != 0) flags[f.flag] = o.empty ? kFlagSet : kFlagClear;
+  MarkValue(f, flags, o.empty);
   Log(f, src, record_number, column, o, log);
   return p;
 }
@@ -266,63 +238,10 @@ inline uint8_t* EncodeField(const FieldPlan& f, const uint8_t* record, uint64_t 
 template <class Sink>
 void EncodeRecord(const uint8_t* record, uint64_t record_number, const RecordPlan& plan, uint8_t* flags, Sink& out,
                   CarryLog* log, MemoSink* memos) {
-  if (plan.HasFlags()) flags[0] = record[0] == kRecordDeleted ? kFlagSet : kFlagClear;
+  if (plan.HasFlags()) MarkRecord(flags, record[0] == kRecordDeleted);
   uint32_t column = 0;
   for (const FieldPlan& f : plan.Fields()) {
     out.Commit(EncodeField(f, record, record_number, column++, plan, flags, out.Reserve(f.out_bytes), log, memos));
-  }
-}
-
-// A few bytes copied without a call: two loads that may overlap, of the
-// widest size that fits; longer runs by memcpy.
-inline void CopyFew(uint8_t* dst, const uint8_t* src, size_t n) {
-  if (n >= 16 && n <= 32) {
-    uint8_t head[16], tail[16];
-    memcpy(head, src, 16);
-    memcpy(tail, src + n - 16, 16);
-    memcpy(dst, head, 16);
-    memcpy(dst + n - 16, tail, 16);
-  } else if (n >= 8 && n < 16) {
-    uint64_t head, tail;
-    memcpy(&head, src, 8);
-    memcpy(&tail, src + n - 8, 8);
-    memcpy(dst, &head, 8);
-    memcpy(dst + n - 8, &tail, 8);
-  } else if (n >= 4 && n < 8) {
-    uint32_t head, tail;
-    memcpy(&head, src, 4);
-    memcpy(&tail, src + n - 4, 4);
-    memcpy(dst, &head, 4);
-    memcpy(dst + n - 4, &tail, 4);
-  } else if (n >= 2 && n < 4) {
-    uint16_t head, tail;
-    memcpy(&head, src, 2);
-    memcpy(&tail, src + n - 2, 2);
-    memcpy(dst, &head, 2);
-    memcpy(dst + n - 2, &tail, 2);
-  } else if (n == 1) {
-    *dst = *src;
-  } else if (n > 32) {
-    memcpy(dst, src, n);
-  }
-}
-
-// The zero bytes before a column of the aligned and load layouts: fewer than
-// the column's alignment (8 at most), so one or two stores that may overlap,
-// not a call.
-inline void ZeroFew(uint8_t* p, size_t n) {
-  const uint32_t zero = 0;
-  if (n == 0) return;
-  if (n == 1) {
-    *p = 0;
-  } else if (n <= 4) {
-    memcpy(p, &zero, 2);
-    memcpy(p + n - 2, &zero, 2);
-  } else if (n <= 8) {
-    memcpy(p, &zero, 4);
-    memcpy(p + n - 4, &zero, 4);
-  } else {
-    memset(p, 0, n);
   }
 }
 
@@ -416,31 +335,29 @@ inline uint8_t* EncodeBySteps(const std::vector<Step>& steps, const uint8_t* rec
   uint32_t column = 0;
   for (const Step& s : steps) {
     const uint8_t* src = record + s.src;
+    // The steps up to kPacked32 write their gap first; the others write it
+    // with their value.
+    if (s.op <= Step::kPacked32) {
+      ZeroFew(p, s.gap);
+      p += s.gap;
+    }
     switch (s.op) {
       case Step::kText:
-        ZeroFew(p, s.gap);
-        p += s.gap;
         PutU16(p, s.width);
         CopyFew(p + kLengthWord, src, s.width);
         p += kLengthWord + s.width;
         break;
       case Step::kLoadText:
-        ZeroFew(p, s.gap);
-        p += s.gap;
         CopyFew(p + kLengthWord, src, s.width);
         PutU16(p, TrimmedLength(src, s.width));  // the bytes as copied: no repair here
         p += kLengthWord + s.width;
         flags[s.flag] = kFlagClear;
         break;
       case Step::kPacked16:
-        ZeroFew(p, s.gap);
-        p += s.gap;
         PutU16(p, static_cast<uint16_t>(PackedNumber(src, s.width, s.decimals)));
         p += 2;
         break;
       case Step::kPacked32:
-        ZeroFew(p, s.gap);
-        p += s.gap;
         PutU32(p, static_cast<uint32_t>(PackedNumber(src, s.width, s.decimals)));
         p += 4;
         break;
@@ -549,7 +466,7 @@ size_t EncodeAll(uint8_t* records, size_t count, const RecordPlan& plan, Sink& s
     }
     sink.BeginRecord();
     if (Sink::kWholeRecord && memos == nullptr) {
-      flags[0] = kFlagClear;
+      MarkRecord(flags.data(), false);
       sink.Commit(EncodeBySteps(steps, record, first + i, plan, flags.data(), sink.Reserve(0), log));
     } else {
       EncodeRecord(record, first + i, plan, flags.data(), sink, log, memos);

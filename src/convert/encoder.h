@@ -4,8 +4,9 @@
 // - Each record becomes exactly plan.RecordBytes() bytes: its columns at the
 //   plan's places, zero bytes in the gaps, every number little-endian. The
 //   load layout leaves out the records marked deleted (their values not read
-//   still go to the log) and the trailing blanks of text from its length
-//   word; a logical is one byte, 1 or 0.
+//   still go to the log) and writes its records by load_record.h (text
+//   without its trailing blanks, the flag bytes); a logical is one byte, 1 or
+//   0.
 // - Text goes through the plan's translator in place on the way (the plan
 //   says which bytes); binary fields are never translated. A Visual FoxPro V
 //   value's length byte is read before its text is translated, and only the

@@ -73,6 +73,17 @@ uint32_t EncodedSize(const ColumnType& column) {
   }
 }
 
+bool NullWhenFlagged(ColumnKind kind, bool nullable) {
+  switch (TraitsOf(kind).load) {
+    case LoadValue::kNullIfEmpty:
+    case LoadValue::kMemo: return true;
+    case LoadValue::kText:
+    case LoadValue::kAsIs: return nullable;
+    case LoadValue::kNotLoaded: return false;
+  }
+  return false;
+}
+
 uint16_t Alignment(const ColumnType& column) { return TraitsOf(column.kind).align; }
 
 std::string ExternalType(const ColumnType& column, const DbfField& field, Layout layout, const char* charset) {

@@ -73,6 +73,13 @@ enum class LoadValue : uint8_t {
   kNotLoaded,    // stays in the staging table (the flag column)
 };
 
+// The load's NULL rule, which its script and the direct load both follow:
+// whether a value whose flag byte is set is NULL. It is for a kind whose flag
+// byte says the value is empty or invalid (kNullIfEmpty, kMemo); text and
+// binary numbers (kText, kAsIs) are NULL only where Visual FoxPro's _NullFlags
+// say so, which a `nullable` field's bit does.
+bool NullWhenFlagged(ColumnKind kind, bool nullable);
+
 // A type's text may hold {n} (the column's declared size), {w} and {d} (the
 // field's width and decimals) and {cs} (its CHARACTER SET clause, if any).
 struct KindTraits {

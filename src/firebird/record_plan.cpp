@@ -49,6 +49,7 @@ RecordPlan::RecordPlan(const TableSchema& schema, uint16_t record_length)
       plan.flag = layout == Layout::kLoad ? static_cast<uint16_t>(fields_.size() + 1) : 0;
       plan.length_bit = length_bits[column.field];
       if (layout == Layout::kLoad) plan.null_bit = null_bits[column.field];
+      plan.null_if_flagged = layout == Layout::kLoad && NullWhenFlagged(plan.kind, IsNullable(field));
     } else {
       has_flags_ = has_flags_ || plan.kind == ColumnKind::kFlags;
     }

@@ -46,6 +46,7 @@ struct FieldPlan {
   uint32_t out_bytes;  // gap + encoding
   int16_t length_bit;  // V and Q (and no other): the _NullFlags bit that says the length is in the last byte (-1: none)
   int16_t null_bit;    // a nullable field's _NullFlags bit that says NULL (-1: none)
+  bool null_if_flagged;  // load layout: the value is NULL where its flag byte is set (NullWhenFlagged)
 };
 
 class RecordPlan {

@@ -140,13 +140,9 @@ std::string LoadValueOf(const SchemaColumn& column, const DbfField& field, size_
                         bool memos) {
   const std::string name = QuotedName(column.name);
   const std::string null_if_flagged = "CASE WHEN " + FlagSet(flag) + " THEN NULL ELSE ";
-  switch (TraitsOf(column.type.kind).load) {
-    case LoadValue::kMemo: return memos ? name : "NULL";
-    case LoadValue::kNullIfEmpty: return may_be_empty ? null_if_flagged + name + " END" : name;
-    default:
-      // A Visual FoxPro field that says it is NULL is NULL, whatever its kind.
-      return IsNullable(field) && may_be_empty ? null_if_flagged + name + " END" : name;
-  }
+  if (TraitsOf(column.type.kind).load == LoadValue::kMemo) return memos ? name : "NULL";
+  const bool flag_is_null = NullWhenFlagged(column.type.kind, IsNullable(field));
+  return flag_is_null && may_be_empty ? null_if_flagged + name + " END" : name;
 }
 
 // Row by row: the variables that join a memo's buffers: joined<k> is NULL or
