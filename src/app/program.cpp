@@ -91,6 +91,7 @@ IntoJob IntoJobOf(const CommandLine& cl, const ProgramHooks& hooks) {
   job.options.charset = cl.charset;
   job.options.records_past_count = cl.records_past_count;
   job.options.record_number = cl.record_number;
+  job.options.log_every_value = !cl.report.empty();
   job.memo = cl.memo;
   job.no_memo = cl.no_memo;
   job.strict = cl.strict;
