@@ -4,6 +4,7 @@
 
 #include "base/messages.h"
 #include "app/console.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -11,12 +12,6 @@ namespace {
 constexpr double kTerminalInterval = 0.25;
 constexpr double kLogInterval = 5.0;
 
-// The columns a UTF-8 text takes: its characters (no continuation bytes).
-size_t Columns(const std::string& utf8) {
-  size_t n = 0;
-  for (const char c : utf8) n += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
-  return n;
-}
 
 std::string Count(double value) { return std::to_string(static_cast<uint64_t>(std::llround(value))); }
 
@@ -39,7 +34,7 @@ void ProgressLine::Show(const std::string& table, uint64_t done, uint64_t total,
     err.Text(text).EndLine();
     return;
   }
-  const size_t width = Columns(text);
+  const size_t width = Utf8Characters(text);
   err.Text("\r").Text(text);
   if (width < drawn_) err.Text(std::string(drawn_ - width, ' '));
   drawn_ = width;

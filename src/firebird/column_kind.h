@@ -5,8 +5,14 @@
 // else decides it.
 //
 // A new kind adds its row to the table in column_kind.cpp, its case to
-// ColumnOf and its reader to the encoder; the scripts, the record plan and the
-// report follow from the row.
+// ColumnOf and its reader to the encoder. Two more places take it when its
+// value is sent to the server as a parameter of a direct load (--into):
+// InsertParams (statements.cpp) when the parameter's length is not the
+// value's bytes in the record image, and RowInserter::CopyValue
+// (direct_load.cpp) when the parameter's bytes are not the record image's
+// (a new MessageType also gets its check against the API's code in
+// client.cpp). The scripts, the record plan and the report follow from the
+// row.
 #pragma once
 
 #include <cstdint>

@@ -275,9 +275,21 @@ bool IsTrail(CodePage page, uint8_t b) {
   }
 }
 
+// The codes of a double-byte page, whose table goes by the page's number;
+// null for any other page.
+const DoubleByteCodes* CodesOf(CodePage page) {
+  switch (page) {
+    case CodePage::k932: return DoubleByteCodesOf(932);
+    case CodePage::k936: return DoubleByteCodesOf(936);
+    case CodePage::k949: return DoubleByteCodesOf(949);
+    case CodePage::k950: return DoubleByteCodesOf(950);
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
-bool NeedsRepair(CodePage page) { return page == CodePage::kUtf8 || DoubleByteCodesOf(page) != nullptr; }
+bool NeedsRepair(CodePage page) { return page == CodePage::kUtf8 || CodesOf(page) != nullptr; }
 
 // A double-byte page's text reads as the server reads it: a byte below 0x80
 // or one the page has as a character by itself is one character; a lead byte
@@ -287,7 +299,7 @@ bool NeedsRepair(CodePage page) { return page == CodePage::kUtf8 || DoubleByteCo
 // after it, or a byte that starts nothing, is written as '?' alone.
 size_t RepairText(CodePage page, uint8_t* text, size_t n) {
   if (page == CodePage::kUtf8) return RepairUtf8(text, n);
-  const DoubleByteCodes* codes = DoubleByteCodesOf(page);
+  const DoubleByteCodes* codes = CodesOf(page);
   if (codes == nullptr) return 0;
   size_t repaired = 0;
   for (size_t i = 0; i < n;) {

@@ -491,12 +491,12 @@ constexpr DoubleByteCodes kCodes950 = {0xA1, 89, kRows950, {0x0000000000000000, 
 
 }  // namespace
 
-const DoubleByteCodes* DoubleByteCodesOf(CodePage page) {
+const DoubleByteCodes* DoubleByteCodesOf(unsigned page) {
   switch (page) {
-    case CodePage::k932: return &kCodes932;
-    case CodePage::k936: return &kCodes936;
-    case CodePage::k949: return &kCodes949;
-    case CodePage::k950: return &kCodes950;
+    case 932: return &kCodes932;
+    case 936: return &kCodes936;
+    case 949: return &kCodes949;
+    case 950: return &kCodes950;
     default: return nullptr;
   }
 }

@@ -17,3 +17,14 @@ void Utf8Append(uint32_t cp, std::string* out) {
     *out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+size_t Utf8Characters(const std::string& text) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  size_t characters = 0;
+  for (size_t at = 0; at < text.size(); ++characters) {
+    uint32_t cp = 0;
+    const size_t len = Utf8Decode(bytes + at, text.size() - at, &cp);
+    at += len == 0 ? 1 : len;
+  }
+  return characters;
+}

@@ -13,8 +13,9 @@
 // - Utf8DecodeStrict refuses those three as well, as Firebird takes none of
 //   them. RepairUtf8 and the code page guess read table text so.
 // Utf8Append writes any code point below U+200000 in its shortest form,
-// surrogates too; nothing checks it. The readers are inline: the repair runs
-// them over every text field of a UTF-8 table.
+// surrogates too; nothing checks it. Utf8Characters counts a text's
+// characters, a broken sequence's bytes one each. The readers are inline: the
+// repair runs them over every text field of a UTF-8 table.
 #pragma once
 
 #include <cstddef>
@@ -61,3 +62,8 @@ inline size_t Utf8EncodedLength(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800
 
 // Appends the shortest form of a code point below U+200000 to *out.
 void Utf8Append(uint32_t cp, std::string* out);
+
+// The characters of a text as a terminal shows them, a column each: a whole
+// sequence (as Utf8Decode reads it) is one, and so is each byte that starts
+// none, which a terminal shows as one mark.
+size_t Utf8Characters(const std::string& text);

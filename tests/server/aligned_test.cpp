@@ -148,9 +148,8 @@ void Firebird::Check(const std::vector<Table>& tables, const std::string& charse
   const fs::path input = dir_.path() / ("run-" + charset + ".sql");
   const fs::path output = dir_.path() / ("out-" + charset + ".txt");
   WriteFile(input, sql);
-  std::string command = "FIREBIRD='" + root_.string() + "' FIREBIRD_LOCK='" + (dir_.path() / "lock").string() +
-                        "' '" + isql_ + "' -q -b -ch DOS866 -i '" + input.string() + "' > '" + output.string() +
-                        "' 2>&1";
+  const std::string command =
+      IsqlCommand("-q -b -ch DOS866 -i '" + input.string() + "' > '" + output.string() + "' 2>&1");
   int status = std::system(command.c_str());
   const std::string out = ReadFile(output);
   ASSERT_EQ(status, 0) << out.substr(0, 2000);

@@ -49,58 +49,33 @@ class FirebirdInto : public FirebirdLoad {
   }
 };
 
-// The typed tables of the load tests (every kind of column, in shuffled
-// orders; blank, invalid and NULL values; deleted records) loaded by one
-// command into a database the tool creates, then read back.
-TEST_F(FirebirdInto, LoadsEveryKindOfColumn) {
-  const std::string cyrillic = Convert("ИМЯ", "CP866");
-  const std::vector<LoadColumn> first = {
-      {"Point_ID", 'N', 5, 0},  {"NAME", 'C', 12, 0},  {cyrillic, 'C', 6, 0},   {"EMPTY", 'C', 0, 0},
-      {"SUM", 'N', 10, 2},      {"SMALL", 'N', 3, 1},  {"WIDE", 'N', 20, 0},    {"FL", 'F', 12, 3},
-      {"BORN", 'D', 8, 0},      {"OK", 'L', 1, 0},     {"I", 'I', 4, 0},        {"AUTO", '+', 4, 0},
-      {"BIG", '^', 8, 0},       {"MONEY", 'Y', 8, 4},  {"DBL", 'B', 8, 0},      {"TS", 'T', 8, 0},
-      {"TS2", '@', 8, 0},       {"TS3", '=', 8, 0},    {"Point_ID", 'C', 3, 0}};
-  const std::vector<std::string> first_columns = {
-      "Point_ID", "NAME", cyrillic, "EMPTY", "SUM", "SMALL", "WIDE", "FL", "BORN", "OK",
-      "I", "AUTO", "BIG", "MONEY", "DBL", "TS", "TS2", "TS3", "Point_ID_2"};
+// --into makes the database it is given: pages of 16 KB, forced writes and
+// the default page cache set back after the load; the summary counts the
+// tables; a table whose file's stem is Cyrillic keeps its name. (Every kind
+// of column through both load paths is in the case table of load_paths.h.)
+TEST_F(FirebirdInto, CreatesItsDatabaseAndKeepsCyrillicNames) {
   std::mt19937 rng(2727);
-  std::vector<Load> loads = {{"FIRST", first, first_columns, {}, {}}};
-  WriteLoadTable(dir_.path(), loads[0], rng, 300);
-  for (int lead : {0, 9, 30}) {
-    Load shuffled{"SHUFFLED" + std::to_string(lead), ShuffledColumns(rng, lead), {}, {}, {}};
-    for (const LoadColumn& c : shuffled.columns) shuffled.column_names.push_back(c.name);
-    WriteLoadTable(dir_.path(), shuffled, rng, 60);
-    loads.push_back(shuffled);
-  }
-  // A table whose file's stem is Cyrillic keeps its name.
+  Load people{"PEOPLE", {{"CODE", 'N', 4, 0}, {"TITLE", 'C', 20, 0}}, {"CODE", "TITLE"}, {}, {}};
+  WriteLoadTable(dir_.path(), people, rng, 30);
   Load cyr{"cyr", {{"CODE", 'N', 4, 0}, {"TITLE", 'C', 20, 0}}, {"CODE", "TITLE"}, {}, {}};
   WriteLoadTable(dir_.path(), cyr, rng, 20);
   fs::rename(dir_.path() / "cyr.dbf", dir_.path() / "люди.dbf");
 
-  std::vector<std::string> args = {"--into", Database()};
-  for (const Load& load : loads) args.push_back(load.name + ".dbf");
-  args.push_back("люди.dbf");
-  const RunResult r = Into(args);
+  const RunResult r = Into({"--into", Database(), "PEOPLE.dbf", "люди.dbf"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
-  for (const Load& load : loads)
-    EXPECT_NE(r.out.find(load.name + Dos(": загружено строк ") + std::to_string(load.expected.size()) + ","),
-              std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(Dos("Итого: таблиц загружено 5, с ошибкой 0, пропущено 0")), std::string::npos) << r.out;
-
+  EXPECT_NE(r.out.find(Dos("PEOPLE: загружено строк ") + std::to_string(people.expected.size()) + ","),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(Dos("Итого: таблиц загружено 2, с ошибкой 0, пропущено 0")), std::string::npos) << r.out;
   long rows = 0, values = 0;
-  Compare(loads, Database(), "UTF8", &rows, &values);
+  Compare({people}, Database(), "UTF8", &rows, &values);
   EXPECT_NE(Tables(Database()).find(Convert("люди", "CP866") + "#"), std::string::npos) << Tables(Database());
   EXPECT_EQ(Count(Convert("люди", "CP866")), std::to_string(cyr.expected.size()));
-  // The database the tool made: pages of 16 KB; forced writes, and the
-  // default page cache, set back after the load.
   const std::string settings = Query(
       "SELECT '#' || MON$FORCED_WRITES || '|' || MON$PAGE_SIZE || '|' || MON$PAGE_BUFFERS FROM MON$DATABASE;\n",
       Database());
   const size_t at = settings.find("#1|16384|");
   ASSERT_NE(at, std::string::npos) << settings;
   EXPECT_NE(std::stol(settings.substr(at + 9)), 256) << settings;
-  std::cout << "firebird --into: " << loads.size() << " tables, " << rows << " rows, " << values
-            << " values compared" << std::endl;
 }
 
 // The embedded engine reads a table's rows from staged files, a chunk a
@@ -560,6 +535,7 @@ TEST_F(FirebirdInto, OrdinaryUserLoadsEmbedded) {
     if (null < 0 || chdir(dir_.path().c_str()) != 0) _exit(126);
     dup2(null, 1);
     dup2(null, 2);
+    setenv("LC_ALL", "C", 1);
     setenv("FIREBIRD", root_.c_str(), 1);
     unsetenv("FIREBIRD_LOCK");
     if (setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0) _exit(125);

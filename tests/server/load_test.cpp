@@ -1,5 +1,5 @@
-// --load against the embedded engine: typed permanent tables of every kind of
-// column, loaded and read back, and loads run again.
+// --load against the embedded engine: loads with other options, and loads
+// run again, at once, or over another load's pending table.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,47 +15,24 @@
 namespace firebird_test {
 namespace {
 
-TEST_F(FirebirdLoad, LoadsTypedTables) {
-  const std::string cyrillic = Convert("ИМЯ", "CP866");
-  const std::vector<LoadColumn> first = {
-      {"Point_ID", 'N', 5, 0},  {"NAME", 'C', 12, 0},  {cyrillic, 'C', 6, 0},   {"EMPTY", 'C', 0, 0},
-      {"SUM", 'N', 10, 2},      {"SMALL", 'N', 3, 1},  {"WIDE", 'N', 20, 0},    {"FL", 'F', 12, 3},
-      {"BORN", 'D', 8, 0},      {"OK", 'L', 1, 0},     {"I", 'I', 4, 0},        {"AUTO", '+', 4, 0},
-      {"BIG", '^', 8, 0},       {"MONEY", 'Y', 8, 4},  {"DBL", 'B', 8, 0},      {"TS", 'T', 8, 0},
-      {"TS2", '@', 8, 0},       {"TS3", '=', 8, 0},    {"Point_ID", 'C', 3, 0}};
-  const std::vector<std::string> first_columns = {
-      "Point_ID", "NAME", cyrillic, "EMPTY", "SUM", "SMALL", "WIDE", "FL", "BORN", "OK",
-      "I", "AUTO", "BIG", "MONEY", "DBL", "TS", "TS2", "TS3", "Point_ID_2"};
-  const std::vector<LoadColumn> second = {{"CODE", 'N', 4, 0}, {"TITLE", 'C', 30, 0}};
-
+// --load with --aligned and --codepage (a table of code page 866 named as
+// such): the permanent table the same, in NONE and UTF8 databases. (Every
+// kind of column through both load paths is in the case table of
+// load_paths.h.)
+TEST_F(FirebirdLoad, LoadWithAlignedAndCodePage) {
   std::mt19937 rng(1313);
-  std::vector<Load> loads = {{"FIRST", first, first_columns, {"--load", "FIRST"}, {}},
-                             {"second", second, {"CODE", "TITLE"}, {"--aligned", "--load=second", "--codepage", "866"}, {}}};
-  for (Load& load : loads) WriteLoadTable(dir_.path(), load, rng, 300);
-  // Every kind on every boundary, in three shuffled orders.
-  for (int lead : {0, 9, 30}) {
-    Load shuffled{"shuffled" + std::to_string(lead), ShuffledColumns(rng, lead), {}, {}, {}};
-    for (const LoadColumn& c : shuffled.columns) shuffled.column_names.push_back(c.name);
-    shuffled.options = {"--load", shuffled.name};
-    WriteLoadTable(dir_.path(), shuffled, rng, 40);
-    loads.push_back(shuffled);
-  }
-
+  Load second{"second", {{"CODE", 'N', 4, 0}, {"TITLE", 'C', 30, 0}}, {"CODE", "TITLE"},
+              {"--aligned", "--load=second", "--codepage", "866"}, {}};
+  WriteLoadTable(dir_.path(), second, rng, 300);
   long rows = 0, values = 0;
   for (const char* charset : {"NONE", "UTF8"}) {
     const std::string database = CreateDatabase("load-" + std::string(charset), charset);
-    // The tables into one database, one after the other, each as the user would.
-    for (const Load& load : loads) {
-      RunLoad(load, database);
-      if (HasFatalFailure()) return;
-    }
-    const std::string tables = Tables(database);
-    EXPECT_EQ(tables.find("_EXT#"), std::string::npos) << tables;
-    Compare(loads, database, charset, &rows, &values);
+    RunLoad(second, database);
     if (HasFatalFailure()) return;
+    EXPECT_EQ(Tables(database), "\nSECOND#\n\n");
+    Compare({second}, database, charset, &rows, &values);
   }
-  std::cout << "firebird --load: " << loads.size() << " tables in 2 databases, " << rows << " rows, " << values
-            << " values compared" << std::endl;
+  EXPECT_EQ(rows, 2 * static_cast<long>(second.expected.size()));
 }
 
 // A load can be run again: a load that succeeded stops before changing
@@ -68,14 +45,7 @@ TEST_F(FirebirdLoad, RunAgain) {
               {"--load", "PEOPLE"}, {}};
   WriteLoadTable(dir_.path(), people, rng, 200);
   const std::string database = CreateDatabase("again", "UTF8");
-  auto isql = [&](const std::string& script) {
-    const fs::path output = dir_.path() / "again.out";
-    const std::string command = "FIREBIRD='" + root_.string() + "' FIREBIRD_LOCK='" + (dir_.path() / "lock").string() +
-                                "' '" + isql_ + "' -q -b -ch DOS866 -i '" + (dir_.path() / script).string() + "' '" +
-                                database + "' > '" + output.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    return std::make_pair(status, ReadFile(output));
-  };
+  auto isql = [&](const std::string& script) { return RunScript(dir_.path() / script, database); };
   long rows = 0, values = 0;
 
   // Failed: the data file is not where the script says (the server reads
@@ -226,8 +196,7 @@ TEST_F(FirebirdLoad, TwoRunsInTheirInsertsAtOnceLoadOnce) {
   WriteFile(dir_.path() / "rest.sql", autoddl + script.substr(cut));
 
   const fs::path held_out = dir_.path() / "held.out";
-  const std::string command = "FIREBIRD='" + root_.string() + "' FIREBIRD_LOCK='" + (dir_.path() / "lock").string() +
-                              "' '" + isql_ + "' -q -ch DOS866 '" + database + "' > '" + held_out.string() + "' 2>&1";
+  const std::string command = IsqlCommand("-q -ch DOS866 '" + database + "' > '" + held_out.string() + "' 2>&1");
   FILE* held = popen(command.c_str(), "w");
   ASSERT_NE(held, nullptr);
   const std::string insert = autoddl + script.substr(cut, insert_end - cut);

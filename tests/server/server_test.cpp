@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "base/messages.h"
-#include "server_fixture.h"
+#include "load_paths.h"
 
 namespace firebird_test {
 namespace {
@@ -55,10 +55,10 @@ bool Accepts(int port) {
 // (SYSDBA's password set here), external files in one folder only. As root it
 // runs as the user `firebird`, the way the installed server runs, so that it
 // reads the data files as a user other than their owner.
-class FirebirdServer : public FirebirdLoad {
+class FirebirdServer : public FirebirdPaths {
  protected:
   void SetUp() override {
-    FirebirdLoad::SetUp();
+    FirebirdPaths::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const fs::path security = "/var/lib/firebird/3.0/system/security3.fdb";
     if (access(security.c_str(), R_OK) != 0) {
@@ -92,8 +92,10 @@ class FirebirdServer : public FirebirdLoad {
         ASSERT_EQ(chown(p.c_str(), user->pw_uid, user->pw_gid), 0);
       }
     }
+    const std::string locale = FirebirdLocale();
     server_ = fork();
     if (server_ == 0) {
+      setenv("LC_ALL", locale.c_str(), 1);
       setenv("FIREBIRD", root_.c_str(), 1);
       setenv("FIREBIRD_LOCK", (dir_.path() / "lock").c_str(), 1);
       if (user != nullptr && (initgroups(user->pw_name, user->pw_gid) != 0 || setgid(user->pw_gid) != 0 ||
@@ -125,9 +127,11 @@ class FirebirdServer : public FirebirdLoad {
   }
 
   // A database the server makes (and owns): localhost/PORT:PATH.
-  std::string ServerDatabase() {
-    const std::string database = "localhost/" + std::to_string(port_) + ":" + (dir_.path() / "db" / "base.fdb").string();
-    WriteFile(dir_.path() / "create.sql", "CREATE DATABASE '" + database + "' DEFAULT CHARACTER SET UTF8;\n");
+  std::string ServerDatabase(const std::string& name = "base", const std::string& charset = "UTF8") {
+    const std::string database =
+        "localhost/" + std::to_string(port_) + ":" + (dir_.path() / "db" / (name + ".fdb")).string();
+    WriteFile(dir_.path() / "create.sql",
+              "CREATE DATABASE '" + database + "' DEFAULT CHARACTER SET " + charset + ";\n");
     Isql(dir_.path() / "create.sql");
     return database;
   }
@@ -157,9 +161,8 @@ TEST_F(FirebirdServer, LoadsThroughTheServer) {
   EXPECT_EQ(r.err.rfind(Dos(msg::kDataNotReadable.ru) + "\r\n", 0), 0u) << r.err;  // the report follows
   auto isql = [&](const std::string& script) {
     const fs::path output = dir_.path() / "server.out";
-    const std::string command = "FIREBIRD='" + root_.string() + "' '" + isql_ + "' -q -b -ch DOS866 -i '" +
-                                (dir_.path() / script).string() + "' '" + database + "' > '" + output.string() +
-                                "' 2>&1";
+    const std::string command = IsqlCommand("-q -b -ch DOS866 -i '" + (dir_.path() / script).string() + "' '" +
+                                                database + "' > '" + output.string() + "' 2>&1", false);
     const int status = std::system(command.c_str());
     return std::make_pair(status, ReadFile(output));
   };
@@ -256,6 +259,20 @@ TEST_F(FirebirdServer, IntoThroughTheServer) {
   EXPECT_EQ(r.out.find("dbfext:"), std::string::npos) << r.out;  // the server's words, not wrapped
   EXPECT_EQ(Tables(database), "\nNOTES#\nPEOPLE#\nSHUFFLED#\n\n");
   std::cout << "firebird server --into: " << rows << " rows, " << values << " values compared" << std::endl;
+}
+
+// The case table of load_paths.h through the third path, --into through
+// the server: every case into a database of its own that the server made,
+// read back as from the embedded engine.
+TEST_F(FirebirdServer, EveryLoadCaseIntoTheServer) {
+  for (const PathCase& c : kPathCases) {
+    SCOPED_TRACE(c.what);
+    const PathTables tables = c.write(dir_.path());
+    const std::string database = ServerDatabase(c.what, c.charset);
+    if (HasFatalFailure()) return;
+    const std::string err = LoadThrough(LoadPath::kInto, tables, database);
+    ExpectLoaded(LoadPath::kInto, tables, database, c.charset, err);
+  }
 }
 
 }  // namespace

@@ -289,11 +289,16 @@ TEST(RepairText, CodesWithoutACharacter) {
 // codes the table has (none of them is cut off by the pages' shapes of lead
 // and trail bytes), as many as the server has characters for.
 TEST(RepairText, KeepsEveryAssignedCodeAndNoOther) {
-  const std::pair<CodePage, size_t> pages[] = {
-      {CodePage::k932, 9604}, {CodePage::k936, 23940}, {CodePage::k949, 17046}, {CodePage::k950, 13703}};
-  for (const auto& [page, count] : pages) {
+  const struct {
+    CodePage page;
+    unsigned number;
+    size_t count;
+  } pages[] = {{CodePage::k932, 932, 9604}, {CodePage::k936, 936, 23940}, {CodePage::k949, 949, 17046},
+               {CodePage::k950, 950, 13703}};
+  for (const auto& [page, number, count] : pages) {
     SCOPED_TRACE(InfoOf(page).name);
-    const DoubleByteCodes* codes = DoubleByteCodesOf(page);
+    EXPECT_EQ(InfoOf(page).name, std::to_string(number));
+    const DoubleByteCodes* codes = DoubleByteCodesOf(number);
     ASSERT_NE(codes, nullptr);
     size_t intact = 0;
     for (int lead = 0x80; lead <= 0xFF; ++lead) {
@@ -310,8 +315,10 @@ TEST(RepairText, KeepsEveryAssignedCodeAndNoOther) {
     EXPECT_EQ(intact, codes->codes);
     EXPECT_EQ(intact, count);
   }
-  EXPECT_EQ(DoubleByteCodesOf(CodePage::k1252), nullptr);
-  EXPECT_EQ(DoubleByteCodesOf(CodePage::kUtf8), nullptr);
+  // Any other page: no table, and its text needs no repair (UTF-8 has a repair of its own).
+  for (unsigned number : {0u, 866u, 1252u, 65001u}) EXPECT_EQ(DoubleByteCodesOf(number), nullptr) << number;
+  EXPECT_FALSE(NeedsRepair(CodePage::k1252));
+  EXPECT_TRUE(NeedsRepair(CodePage::k936));
 }
 
 }  // namespace

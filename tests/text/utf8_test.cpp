@@ -132,4 +132,24 @@ TEST(Utf8Append, EveryCodePointReadsBack) {
   }
 }
 
+// The columns a text takes on a terminal: a character a column, whatever its
+// bytes; each byte of a broken sequence a column of its own.
+TEST(Utf8Characters, ACharacterOrABrokenByteIsOneColumn) {
+  const struct {
+    std::string text;
+    size_t characters;
+  } cases[] = {
+      {"", 0},
+      {"SLOW: 12", 8},
+      {"\xD0\x96\xD0\xB8\xD1\x82\xD1\x8C", 4},    // Жить
+      {"\xE2\x84\x96 5", 3},                      // № 5
+      {"\xF0\x9F\x98\x80!", 2},                   // an emoji and a sign
+      {"a\x80" "b", 3},                           // a continuation byte alone
+      {"\xD0", 1},                                // a sequence cut by the text's end
+      {"\xE2\x84x", 3},                           // cut before a byte that is no continuation
+      {"\xFF\xF8", 2},                            // bytes that start nothing
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8Characters(c.text), c.characters) << testing::PrintToString(c.text);
+}
+
 }  // namespace
