@@ -36,7 +36,7 @@ void ConvertOnce(const std::string& table, Layout layout, MemoFormat memo_format
   if (!std::holds_alternative<OpenedTable>(read)) return;
   OpenedTable& read_table = std::get<OpenedTable>(read);
   const FieldList fields = read_table.Fields();
-  const RecordPlan plan(read_table.Schema(), read_table.RecordLength());
+  const RecordPlan& plan = read_table.Plan();
   // The code page guess reads the first records' text: any bytes at all.
   if (layout != Layout::kPacked) BetterCodePage(read_table.TextSample(1 << 14), read_table.TextCodePage());
   CountingOutput data, pieces;

@@ -4,10 +4,10 @@
 //
 // Contract:
 // - The types make the order: OpenedTable::Open reads the header and the field
-//   descriptors, builds the table's schema and sets up the data area, giving
-//   a OpenedTable or a Refusal; WriteData consumes the OpenedTable (its chunk
-//   buffer is freed when it returns or throws) and gives a ConvertedTable,
-//   which writes the script.
+//   descriptors, builds the table's schema and its record plan and sets up
+//   the data area, giving a OpenedTable or a Refusal; WriteData consumes the
+//   OpenedTable (its chunk buffer is freed when it returns or throws; its
+//   plan stays) and gives a ConvertedTable, which writes the script.
 // - The caller opens and closes every file; the InputFile must outlive the
 //   OpenedTable.
 // - Refused here, with the line the user sees: a version other than 3 (in the
