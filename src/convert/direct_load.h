@@ -26,7 +26,7 @@
 
 #include "convert/encoder.h"
 #include "convert/memo_pieces_writer.h"
-#include "firebird/client.h"
+#include "fbclient/client.h"
 #include "firebird/record_plan.h"
 #include "platform/files.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "firebird/client.h"
+#include "fbclient/client.h"
 #include "firebird/schema.h"
 
 // A name as the server reads it quoted: in double quotes, its own doubled.
