@@ -429,9 +429,8 @@ std::string DatabaseMessage(const ServerError& e, bool server) {
 
 IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
   IntoOutcome outcome;
-  std::string missing;
   PrepareClientLocale();
-  std::unique_ptr<Client> client = Client::Load(&missing);
+  std::unique_ptr<Client> client = Client::Load(&outcome.client_missing_reason);
   if (!client) {
     outcome.client_missing = true;
     return outcome;
