@@ -13,16 +13,13 @@
 #endif
 
 std::vector<std::string> ArgumentsOf(int argc, char** argv) {
-#ifdef _WIN32
-  (void)argc;
-  (void)argv;
-  std::vector<std::string> args = SplitCommandLine(RawCommandLine());
-  if (!args.empty()) args.erase(args.begin());  // the program's name
-  return args;
-#else
+  if (const std::optional<std::string> line = RawCommandLine()) {
+    std::vector<std::string> args = SplitCommandLine(*line);
+    if (!args.empty()) args.erase(args.begin());  // the program's name
+    return args;
+  }
   if (argc < 1) return {};
   return std::vector<std::string>(argv + 1, argv + argc);
-#endif
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {

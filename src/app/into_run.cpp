@@ -11,10 +11,13 @@
 #include "convert/direct_load.h"
 #include "convert/report.h"
 #include "convert/table_source.h"
-#include "firebird/client.h"
+#include "dbf/table_files.h"
+#include "fbclient/client.h"
+#include "fbclient/client_setup.h"
 #include "firebird/limits.h"
 #include "firebird/statements.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -422,9 +425,8 @@ std::string DatabaseMessage(const ServerError& e, bool server) {
 
 IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
   IntoOutcome outcome;
-  std::string missing;
   PrepareClientLocale();
-  std::unique_ptr<Client> client = Client::Load(&missing);
+  std::unique_ptr<Client> client = Client::Load(&outcome.client_missing_reason);
   if (!client) {
     outcome.client_missing = true;
     return outcome;

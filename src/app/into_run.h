@@ -77,11 +77,12 @@ struct IntoCallbacks {
   std::function<void(const IntoTable&)> done;
 };
 
-// The run's outcome: the client library missing (nothing tried), or a failure
-// of the database as a whole (it could not be opened or synced), after the
-// tables' outcomes went to `done`.
+// The run's outcome: the client library missing (nothing tried; the system's
+// reason it could not be loaded), or a failure of the database as a whole (it
+// could not be opened or synced), after the tables' outcomes went to `done`.
 struct IntoOutcome {
   bool client_missing = false;
+  std::string client_missing_reason;
   std::optional<std::string> database_failure;
 };
 

@@ -180,7 +180,7 @@ int RunIntoMode(const CommandLine& cl, Console& out, const ProgramHooks& hooks) 
   };
   const IntoOutcome outcome = RunInto(IntoJobOf(cl, hooks), callbacks);
   if (outcome.client_missing) {
-    out.Text(msg::kClientMissing).EndLine();
+    out.Text(msg::kClientMissing).Text(msg::kClientMissingReason).Bytes(outcome.client_missing_reason).EndLine();
     return kExitReported;
   }
   std::optional<Refusal> report_refused;

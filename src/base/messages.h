@@ -248,6 +248,8 @@ inline constexpr Line kHelp[] = {
 inline constexpr Line kClientMissing = {
     "? Нет клиентской библиотеки Firebird: apt-get install libfbclient2 firebird3.0-server-core (Windows: fbclient.dll рядом с dbfext.exe).",
     "? Firebird's client library is missing: apt-get install libfbclient2 firebird3.0-server-core (Windows: fbclient.dll beside dbfext.exe)."};
+// After kClientMissing: the system's reason the library could not be loaded.
+inline constexpr Line kClientMissingReason = {" Причина: ", " Reason: "};
 inline constexpr Line kEngineMissing = {
     "нет встроенного сервера Firebird: apt-get install firebird3.0-server-core",
     "Firebird's embedded engine is missing: apt-get install firebird3.0-server-core"};

@@ -29,7 +29,7 @@
 #include "convert/encoder.h"
 #include "convert/load_record.h"
 #include "convert/memo_pieces_writer.h"
-#include "firebird/client.h"
+#include "fbclient/client.h"
 #include "firebird/record_plan.h"
 #include "platform/files.h"
 

@@ -20,6 +20,7 @@
 
 #include "dbf/dbf_table.h"
 #include "dbf/values.h"
+#include "fbclient/client.h"
 #include "firebird/layout.h"
 
 // The length word in front of a VarChar's bytes.
@@ -53,20 +54,6 @@ struct ColumnType {
   uint8_t per_char = 1;  // kVarChar text: the bytes of a character at most in its character set
 };
 
-// A value's type in the client library's messages: the API's SQL_* codes
-// (client.cpp checks them against the library's header).
-enum class MessageType : uint16_t {
-  kNone = 0,
-  kVarying = 448,
-  kShort = 500,
-  kLong = 496,
-  kInt64 = 580,
-  kDouble = 480,
-  kDate = 570,
-  kTimestamp = 510,
-  kBlob = 520,
-  kBoolean = 32764,
-};
 // A message value's scale: the field's decimals, negated.
 constexpr int8_t kScaleOfField = 1;
 

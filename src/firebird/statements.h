@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "firebird/client.h"
+#include "fbclient/client.h"
 #include "firebird/schema.h"
 #include "firebird/sql.h"
 

@@ -1,10 +1,8 @@
 #include <clocale>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
-#include <sys/stat.h>
-#include <cerrno>
 #include <string>
 
 #include "platform/library.h"
@@ -23,6 +21,13 @@ SharedLibrary::~SharedLibrary() { dlclose(handle_); }
 
 void* SharedLibrary::Symbol(const char* name) const { return dlsym(handle_, name); }
 
+std::vector<std::string> LibraryFileNames(const std::string& name, const std::vector<std::string>& versions) {
+  std::vector<std::string> names;
+  for (const std::string& version : versions) names.push_back("lib" + name + ".so." + version);
+  names.push_back("lib" + name + ".so");
+  return names;
+}
+
 bool SyncFileToDisk(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -32,18 +37,6 @@ bool SyncFileToDisk(const std::string& path) {
 
 void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
-void PrepareClientLocale() {
+void UseUtf8Characters() {
   if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) setlocale(LC_CTYPE, "C.utf8");
-}
-
-void PrepareEmbeddedLock() {
-  if (getenv("FIREBIRD_LOCK") != nullptr) return;
-  struct stat st;
-  if (stat("/tmp/firebird", &st) != 0 || access("/tmp/firebird", W_OK | X_OK) == 0) return;
-  const std::string own = "/tmp/firebird-" + std::to_string(getuid());
-  if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return;
-  // A folder of that name must be this user's own, and no one else's to write.
-  if (lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 022) != 0)
-    return;
-  setenv("FIREBIRD_LOCK", own.c_str(), 1);
 }

@@ -13,6 +13,10 @@ std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::vector<std::string
   return nullptr;
 }
 
+std::vector<std::string> LibraryFileNames(const std::string& name, const std::vector<std::string>&) {
+  return {name + ".dll"};
+}
+
 SharedLibrary::~SharedLibrary() { FreeLibrary(reinterpret_cast<HMODULE>(handle_)); }
 
 void* SharedLibrary::Symbol(const char* name) const {
@@ -29,6 +33,4 @@ bool SyncFileToDisk(const std::string& path) {
 
 void SetEnvironment(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
 
-void PrepareClientLocale() {}
-
-void PrepareEmbeddedLock() {}
+void UseUtf8Characters() {}

@@ -102,6 +102,10 @@ unsigned CreationMask() { return creation_mask; }
 
 std::string NameAsUtf8(const std::string& name) { return name; }
 
+std::optional<std::string> RawCommandLine() { return std::nullopt; }
+
+std::string UserNumber() { return std::to_string(getuid()); }
+
 namespace {
 
 // A signal that ends the run removes the temporary outputs first, then ends

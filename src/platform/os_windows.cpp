@@ -123,7 +123,9 @@ std::string NameAsUtf8(const std::string& name) {
   return utf8;
 }
 
-std::string RawCommandLine() { return GetCommandLineA(); }
+std::optional<std::string> RawCommandLine() { return std::string(GetCommandLineA()); }
+
+std::string UserNumber() { return ""; }
 
 std::string AbsolutePath(const std::string& name) {
   const DWORD n = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);

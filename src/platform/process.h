@@ -11,6 +11,7 @@
 //   process itself stays in the "C" locale.
 #pragma once
 
+#include <optional>
 #include <string>
 
 void SetUpProcess();
@@ -28,7 +29,11 @@ std::string AbsolutePath(const std::string& name);
 // themselves (names are UTF-8 there), on Windows the ANSI code page's text.
 std::string NameAsUtf8(const std::string& name);
 
-#ifdef _WIN32
-// The command line as the system holds it, program name first; cli splits it.
-std::string RawCommandLine();
-#endif
+// The command line as the system holds it, program name first, where the
+// program is to split it itself (Windows, whose C library splits it by rules
+// of its own); nothing on POSIX systems, where the arguments come split.
+std::optional<std::string> RawCommandLine();
+
+// The user's number (the uid) in decimal, on POSIX systems; empty on Windows,
+// which numbers no users.
+std::string UserNumber();

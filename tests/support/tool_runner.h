@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 struct RunResult {
   int code = -1;    // the exit code, -1 when a signal ended the run
   int signal = 0;   // the signal that ended the run
@@ -66,17 +68,6 @@ inline bool WaitForFile(const std::filesystem::path& dir, const std::string& pre
     usleep(1000);
   }
   return false;
-}
-
-inline std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // The program under test; DBFEXT_UNDER_TEST may name another build of it, and
@@ -220,22 +211,3 @@ inline std::string RunOnTerminal(const std::vector<std::string>& args, const std
   close(master);
   return out;
 }
-
-// A fresh temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dbfext-test-XXXXXX").string();
-    path_ = mkdtemp(&pattern[0]);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};

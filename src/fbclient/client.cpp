@@ -1,4 +1,4 @@
-#include "firebird/client.h"
+#include "fbclient/client.h"
 
 #include <firebird/Interface.h>
 
@@ -141,11 +141,9 @@ Client::Client(std::unique_ptr<SharedLibrary> library, IMaster* master)
 Client::~Client() = default;
 
 std::unique_ptr<Client> Client::Load(std::string* missing) {
-#ifdef _WIN32
-  const std::vector<std::string> names = {"fbclient.dll"};
-#else
-  const std::vector<std::string> names = {"libfbclient.so.2", "libfbclient.so"};
-#endif
+  // The name the runtime package installs (libfbclient.so.2), then the
+  // development package's link to it.
+  const std::vector<std::string> names = LibraryFileNames("fbclient", {"2"});
   std::unique_ptr<SharedLibrary> library = SharedLibrary::Open(names, missing);
   if (!library) return nullptr;
   using GetMaster = IMaster* (*)();

@@ -4,8 +4,8 @@
 //
 // Contract:
 // - Client::Load gives the library's master interface, or nothing and the
-//   line that says which package holds the library; nothing else here is
-//   used without it.
+//   system's reason it could not be loaded (the caller's line says which
+//   package holds the library); nothing else here is used without it.
 // - Every object owns its handle: a transaction destroyed before its commit
 //   rolls back, an attachment destroyed detaches, a statement or BLOB is
 //   freed; errors on those paths are ignored, as they follow another failure.
@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "firebird/column_kind.h"
 
 class SharedLibrary;
 
@@ -65,8 +64,9 @@ class Client {
   Firebird::IMaster* master_;
 };
 
-// How to attach. `fast_load`: forced writes off and a large page cache, both
-// stored in the database's header (for a database the load made itself).
+// How to attach. `fast_load`: forced writes off and a page cache of 256
+// pages, both stored in the database's header (for a database the load made
+// itself).
 struct AttachOptions {
   std::string user, password;
   bool create = false;
@@ -76,6 +76,21 @@ struct AttachOptions {
   // The embedded engine only: the one folder whose files external tables may
   // read, for this attachment alone (a load's staged rows); empty: none.
   std::string external_files;
+};
+
+// A value's type in the client library's messages: the API's SQL_* codes
+// (client.cpp checks them against the library's header).
+enum class MessageType : uint16_t {
+  kNone = 0,
+  kVarying = 448,
+  kShort = 500,
+  kLong = 496,
+  kInt64 = 580,
+  kDouble = 480,
+  kDate = 570,
+  kTimestamp = 510,
+  kBlob = 520,
+  kBoolean = 32764,
 };
 
 // A parameter or column of a message: its API type and the rest of its
