@@ -10,7 +10,7 @@
 
 #include "app/cli.h"
 #include "app/console.h"
-#include "app/into_run.h"
+#include "load/into_run.h"
 #include "app/outputs.h"
 #include "app/progress.h"
 #include "app/report_file.h"

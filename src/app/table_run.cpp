@@ -13,17 +13,17 @@
 namespace {
 
 // Ends a step: a refusal, or nothing when the run goes on.
-using Step = std::optional<Refusal>;
+using StepEnd = std::optional<Refusal>;
 
 // The run's files and what it has made of them so far, step by step.
 class Run {
  public:
   Run(const TableJob& job, TableOutcome& outcome) : job_(job), out_(outcome) {}
 
-  Step Go() {
-    if (Step refused = Open()) return refused;
-    if (Step refused = CheckDataName()) return refused;
-    if (Step refused = MakeDataOutputs()) return refused;
+  StepEnd Go() {
+    if (StepEnd refused = Open()) return refused;
+    if (StepEnd refused = CheckDataName()) return refused;
+    if (StepEnd refused = MakeDataOutputs()) return refused;
     Convert();
     return Finish();
   }
@@ -39,18 +39,18 @@ class Run {
   std::vector<const OutputTarget*> made_;  // the outputs made so far, which a later one must not be
 
   bool Memos() const { return source_.Memo() != nullptr; }
-  Step Open();
-  Step CheckDataName();
-  Step MakeDataOutputs();
+  StepEnd Open();
+  StepEnd CheckDataName();
+  StepEnd MakeDataOutputs();
   void Convert();
-  Step WriteReport(const std::vector<std::string>& later = {});
-  Step Finish();
+  StepEnd WriteReport(const std::vector<std::string>& later = {});
+  StepEnd Finish();
   void Commit(std::vector<OutputTarget*> outputs);
 };
 
 // The table and its memo file; a warning of the code page is the outcome's
 // whether the run goes on or not.
-Step Run::Open() {
+StepEnd Run::Open() {
   SourceJob source{job_.table, job_.options, job_.memo, job_.no_memo, job_.strict, job_.table_reader};
   auto opened = source_.Open(source);
   out_.code_page = source_.Warnings();
@@ -64,7 +64,7 @@ Step Run::Open() {
 // A load names the data file by its absolute path: the server resolves a
 // relative name against its own folder, not the user's. The script is code
 // page 866 text, and the server reads the name from it so.
-Step Run::CheckDataName() {
+StepEnd Run::CheckDataName() {
   const Layout layout = job_.options.layout;
   const std::string& data = job_.data;
   const std::string name = layout == Layout::kLoad && !Trim(data).empty() ? AbsolutePath(data) : data;
@@ -77,7 +77,7 @@ Step Run::CheckDataName() {
 }
 
 // The data file, and beside it a load's memo pieces, named after it.
-Step Run::MakeDataOutputs() {
+StepEnd Run::MakeDataOutputs() {
   auto data = Guarded(job_.data, [&] { return CreateOutput(job_.data, msg::Text(msg::kNoDataName), inputs_); });
   if (auto* refusal = std::get_if<Refusal>(&data)) return *refusal;
   data_ = std::move(std::get<0>(data));
@@ -107,7 +107,7 @@ void Run::Convert() {
 // The report file, when asked for, says what the run could not carry; it is
 // written even when --strict refuses the run for it. `later`: the outputs
 // named but not made, which the report must not be either.
-Step Run::WriteReport(const std::vector<std::string>& later) {
+StepEnd Run::WriteReport(const std::vector<std::string>& later) {
   if (job_.report.empty()) return std::nullopt;
   auto made =
       Guarded(job_.report,
@@ -126,13 +126,13 @@ void Run::Commit(std::vector<OutputTarget*> outputs) {
   for (const OutputTarget* output : outputs) out_.written.push_back(output->Name());
 }
 
-Step Run::Finish() {
+StepEnd Run::Finish() {
   if (job_.strict) {
     if (std::optional<std::string> first = StrictRefusal(*out_.converted)) {
       // The script is not made: the report must not take its name.
       const std::vector<std::string> script_name =
           Trim(job_.script).empty() ? std::vector<std::string>{} : std::vector<std::string>{job_.script};
-      if (Step refused = WriteReport(script_name)) return refused;
+      if (StepEnd refused = WriteReport(script_name)) return refused;
       if (report_) {
         CommitOutputs({report_.get()}, inputs_);
         out_.written.push_back(report_->Name());
@@ -142,7 +142,7 @@ Step Run::Finish() {
   }
   // Without a script name the data file alone is the run's output.
   if (Trim(job_.script).empty()) {
-    if (Step refused = WriteReport()) return refused;
+    if (StepEnd refused = WriteReport()) return refused;
     Commit({data_.get()});
     return Refusal{job_.script, msg::Text(msg::kNoScriptName)};
   }
@@ -152,7 +152,7 @@ Step Run::Finish() {
   OutputTarget& script_file = *std::get<0>(script);
   out_.converted->WriteScript(script_file, script_data_name_);
   made_.push_back(&script_file);
-  if (Step refused = WriteReport()) return refused;
+  if (StepEnd refused = WriteReport()) return refused;
   // The data file, its memo pieces and its script (and the report) take their
   // names together, or none does.
   Commit({data_.get(), &script_file});

@@ -71,8 +71,8 @@ struct Refusal {
 
 // Runs one step that may fail: its result, or its Failure (or a lack of
 // memory) as a refusal about `argument`.
-template <class Step>
-auto Guarded(const std::string& argument, Step step) -> std::variant<decltype(step()), Refusal> {
+template <class Action>
+auto Guarded(const std::string& argument, Action step) -> std::variant<decltype(step()), Refusal> {
   try {
     return step();
   } catch (const Failure& e) {

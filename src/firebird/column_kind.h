@@ -9,7 +9,7 @@
 // value is sent to the server as a parameter of a direct load (--into):
 // InsertParams (statements.cpp) when the parameter's length is not the
 // value's bytes in the record image, and RowInserter::CopyValue
-// (direct_load.cpp) when the parameter's bytes are not the record image's
+// (load/rows.cpp) when the parameter's bytes are not the record image's
 // (a new MessageType also gets its check against the API's code in
 // client.cpp). The scripts, the record plan and the report follow from the
 // row.

@@ -8,21 +8,18 @@
 //   with its Latin letters in capitals.
 // - A database named by a plain path is opened by the embedded engine and,
 //   when the file does not exist, created (UTF8, pages of 16 KB) and loaded
-//   with forced writes off and a large page cache, both set back and the file
-//   synced before the run ends. A server's database (host:path,
+//   with forced writes off and a page cache of 256 pages, both set back and
+//   the file synced before the run ends. A server's database (host:path,
 //   host/port:path, inet://...) is created only with --create.
 // - The embedded engine reads a table's rows from files staged beside the
-//   database (a chunk a file, each read as an external table that only this
-//   attachment may read), where the database's folder is a path the engine
-//   can take (ASCII, no ';') and the table's memos are not loaded; otherwise,
-//   and through a server, rows go through a prepared INSERT (a batch a call
-//   through a server), memos as BLOBs. Staged files and tables go when the
-//   table is done, loaded or not.
-// - A table that does not exist is created and committed, then its rows go
-//   in one transaction; on any failure the rows roll back and the table this
-//   run created is dropped. A table that exists is skipped unless --replace
-//   (its rows deleted and the new ones inserted in one transaction) or
-//   --append; either needs the columns to match the file's.
+//   database (staging.h), where the database's folder is a path the engine
+//   can take (ASCII, no ';') and the table's memos are not loaded; otherwise
+//   rows go a row a call, through a server a batch of rows a call, memos as
+//   BLOBs (rows.h). Staged files and tables go when the table is done, loaded
+//   or not.
+// - Each table loads all or nothing (table_load.h). A table that exists is
+//   skipped unless --replace (its rows deleted and the new ones inserted in
+//   one transaction) or --append; either needs the columns to match the file's.
 // - A table that a run stopped from outside (killed) left created and empty
 //   carries the pending mark of its definition, which the load script makes
 //   too: a load of the same definition, by either path, claims it in the

@@ -1,4 +1,4 @@
-#include "firebird/statements.h"
+#include "load/statements.h"
 
 #include <algorithm>
 

@@ -1,24 +1,20 @@
-#include "app/into_run.h"
+#include "load/table_load.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <variant>
 
 #include "base/messages.h"
-#include "convert/direct_load.h"
 #include "convert/report.h"
 #include "convert/table_source.h"
-#include "dbf/table_files.h"
-#include "fbclient/client.h"
-#include "fbclient/client_setup.h"
 #include "firebird/limits.h"
-#include "firebird/statements.h"
-#include "platform/files.h"
-#include "platform/folders.h"
-#include "platform/library.h"
+#include "firebird/sql.h"
+#include "load/rows.h"
+#include "load/staging.h"
+#include "load/statements.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "text/utf8.h"
@@ -29,37 +25,9 @@ namespace {
 // loopback; the embedded engine gains nothing, and takes one a call.
 constexpr size_t kBatchRows = 100;
 
-// A load through the embedded engine stages its rows in files beside the
-// database, which the engine reads as external tables: an INSERT ... SELECT
-// costs the engine half of what an INSERT a row does. At most kMostChunks
-// files of at least IntoJob::chunk_bytes, so that progress moves while the
+// Staged rows go in at most kMostChunks files of at least IntoJob::chunk_bytes, so that progress moves while the
 // engine reads them.
 constexpr size_t kMostChunks = 32;
-
-// The folder where the engine may read a load's staged files: the database's
-// own, as the engine checks a path (the check takes no ".."); empty when the
-// engine cannot take it, and rows go a row a call. The engine stores a file's
-// path as text of at most kMaxExternalFileName bytes, ASCII only (other bytes
-// come back as '?'), and the folder is given in a line of its configuration, where ';'
-// parts a list, '#' starts a comment, a double quote is refused and blanks at
-// the end go.
-std::string StagingFolder(const std::string& database) {
-  const std::string folder = CanonicalFolder(FolderPart(AbsolutePath(database)));
-  if (folder.empty() || folder.size() > kMaxStagingFolder || folder.back() == ' ') return "";
-  for (char c : folder)
-    if (c < 0x20 || c > 0x7E || std::string(";#\"").find(c) != std::string::npos) return "";
-  return folder;
-}
-
-// A database reached through a server: a protocol's URL, or host:path and
-// host/port:path (not a Windows drive, C:\path or C:/path).
-bool ThroughServer(const std::string& database) {
-  if (database.find("://") != std::string::npos) return true;
-  const size_t colon = database.find(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  const bool drive = colon == 1 && database.size() > 2 && (database[2] == '\\' || database[2] == '/');
-  return !drive;
-}
 
 // The table's name: --load's, or the file's stem, with its Latin letters in
 // capitals as the server stores an unquoted name (and as the load script
@@ -71,63 +39,9 @@ std::string TableNameOf(const std::string& file, const std::string& load) {
   return name;
 }
 
-std::string EnvOr(const std::string& given, const char* name) {
-  if (!given.empty()) return given;
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-// A load's staged files and their staging tables, made together, the tables
-// committed before the load's transaction reads them. The tables go first,
-// then the files: the engine holds a staging table's file open until the
-// table is dropped. A staging table a killed run left goes before any is made.
-// Made, the first table is read once (its file still empty), so that an
-// engine that may not read the files says so before the load begins.
-class Staging {
- public:
-  static std::unique_ptr<Staging> Make(Attachment& attachment, const std::string& folder, const TableSchema& schema,
-                                       uint64_t chunk_rows, size_t chunks) {
-    std::unique_ptr<Staging> staging(new Staging(attachment, chunk_rows));
-    DropAll(attachment);
-    Transaction transaction(attachment);
-    for (size_t k = 0; k < chunks; ++k) {
-      staging->files_.push_back(ScratchFile::Create(folder));
-      transaction.Execute(CreateStagingSql(schema, StagingName(k), staging->files_.back()->Path()));
-      transaction.Execute(MarkStagingSql(StagingName(k)));
-    }
-    transaction.Commit();
-    // The engine checks whether it may read a file when it first opens it:
-    // a file it may not read fails here, before any row, not in the load.
-    Transaction probe(attachment);
-    probe.QueryNumber(CountRowsSql(StagingName(0)));
-    probe.Commit();
-    return staging;
-  }
-  ~Staging() {
-    try {
-      DropAll(attachment_);
-    } catch (const Failure&) {
-      // The load's outcome is told; a staging table left is dropped by the next load.
-    }
-  }
-  std::vector<std::unique_ptr<ScratchFile>>& Files() { return files_; }
-  uint64_t ChunkRows() const { return chunk_rows_; }
-
- private:
-  Staging(Attachment& attachment, uint64_t chunk_rows) : attachment_(attachment), chunk_rows_(chunk_rows) {}
-  static void DropAll(Attachment& attachment) {
-    Transaction transaction(attachment);
-    transaction.Execute(DropStagingSql());
-    transaction.Commit();
-  }
-  Attachment& attachment_;
-  uint64_t chunk_rows_;
-  std::vector<std::unique_ptr<ScratchFile>> files_;
-};
 
 // One table's load, step by step; a step's refusal ends it.
 class TableLoad {
@@ -362,8 +276,10 @@ void TableLoad::DropTable() {
   }
 }
 
-IntoTable LoadTable(const IntoJob& job, Attachment& attachment, const std::string& staging,
-                    const IntoCallbacks& callbacks, const std::string& file) {
+}  // namespace
+
+IntoTable LoadFile(const IntoJob& job, Attachment& attachment, bool server, const std::string& staging,
+                   const IntoCallbacks& callbacks, const std::string& file) {
   const auto start = std::chrono::steady_clock::now();
   IntoTable out;
   out.file = file;
@@ -374,7 +290,7 @@ IntoTable LoadTable(const IntoJob& job, Attachment& attachment, const std::strin
     return out;
   }
   try {
-    TableLoad(job, attachment, ThroughServer(job.database), staging, callbacks, out).Go();
+    TableLoad(job, attachment, server, staging, callbacks, out).Go();
   } catch (const Failure& e) {
     out.result = IntoResult::kFailed;
     out.message = e.Message();
@@ -384,83 +300,4 @@ IntoTable LoadTable(const IntoJob& job, Attachment& attachment, const std::strin
   }
   out.seconds = SecondsSince(start);
   return out;
-}
-
-// Each argument's tables: a folder's .dbf files, or the file itself.
-void LoadArguments(const IntoJob& job, Attachment& attachment, const std::string& staging,
-                   const IntoCallbacks& callbacks) {
-  for (const std::string& argument : job.tables) {
-    if (!IsFolder(argument)) {
-      callbacks.done(LoadTable(job, attachment, staging, callbacks, argument));
-      continue;
-    }
-    const std::vector<std::string> files = TablesInFolder(argument);
-    if (files.empty()) {
-      IntoTable none;
-      none.file = argument;
-      none.result = IntoResult::kSkipped;
-      none.message = msg::Text(msg::kNoDbfInFolder);
-      none.about = argument;
-      callbacks.done(none);
-    }
-    for (const std::string& file : files) {
-      if (!job.load.empty() && files.size() > 1) {
-        IntoTable several;
-        several.file = file;
-        several.message = msg::Text(msg::kLoadNamesOne);
-        callbacks.done(several);
-        continue;
-      }
-      callbacks.done(LoadTable(job, attachment, staging, callbacks, file));
-    }
-  }
-}
-
-std::string DatabaseMessage(const ServerError& e, bool server) {
-  if (!server && e.EngineMissing()) return e.Message() + msg::Text(msg::kMessageJoin) + msg::Text(msg::kEngineMissing);
-  return e.Message();
-}
-
-}  // namespace
-
-IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
-  IntoOutcome outcome;
-  PrepareClientLocale();
-  std::unique_ptr<Client> client = Client::Load(&outcome.client_missing_reason);
-  if (!client) {
-    outcome.client_missing = true;
-    return outcome;
-  }
-  const bool server = ThroughServer(job.database);
-  FileId existing;
-  AttachOptions options;
-  options.user = EnvOr(job.user, "ISC_USER");
-  options.password = EnvOr(job.password, "ISC_PASSWORD");
-  options.create = server ? job.create : !LookupFile(job.database, &existing);
-  // A database the tool makes itself loads with forced writes off and a
-  // large cache; both are set back, and the file synced, at the end.
-  options.fast_load = options.create && !server;
-  std::string staging;
-  if (!server) {
-    PrepareEmbeddedLock();
-    staging = StagingFolder(job.database);
-    options.external_files = staging;
-  }
-  try {
-    {
-      Attachment attachment(*client, job.database, options);
-      LoadArguments(job, attachment, staging, callbacks);
-      attachment.Detach();
-    }
-    if (options.fast_load) {
-      AttachOptions restore = options;
-      restore.create = restore.fast_load = false;
-      restore.restore = true;
-      Attachment(*client, job.database, restore).Detach();
-      if (!SyncFileToDisk(job.database)) outcome.database_failure = msg::Text(msg::kNotSynced);
-    }
-  } catch (const ServerError& e) {
-    outcome.database_failure = DatabaseMessage(e, server);
-  }
-  return outcome;
 }

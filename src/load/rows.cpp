@@ -1,4 +1,4 @@
-#include "convert/direct_load.h"
+#include "load/rows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,112 @@
+#include "load/into_run.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "base/messages.h"
+#include "dbf/table_files.h"
+#include "fbclient/client.h"
+#include "fbclient/client_setup.h"
+#include "load/staging.h"
+#include "load/table_load.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/library.h"
+
+namespace {
+
+// A database reached through a server: a protocol's URL, or host:path and
+// host/port:path (not a Windows drive, C:\path or C:/path).
+bool ThroughServer(const std::string& database) {
+  if (database.find("://") != std::string::npos) return true;
+  const size_t colon = database.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const bool drive = colon == 1 && database.size() > 2 && (database[2] == '\\' || database[2] == '/');
+  return !drive;
+}
+
+std::string EnvOr(const std::string& given, const char* name) {
+  if (!given.empty()) return given;
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Each argument's tables: a folder's .dbf files, or the file itself.
+void LoadArguments(const IntoJob& job, Attachment& attachment, const std::string& staging,
+                   const IntoCallbacks& callbacks) {
+  const bool server = ThroughServer(job.database);
+  for (const std::string& argument : job.tables) {
+    if (!IsFolder(argument)) {
+      callbacks.done(LoadFile(job, attachment, server, staging, callbacks, argument));
+      continue;
+    }
+    const std::vector<std::string> files = TablesInFolder(argument);
+    if (files.empty()) {
+      IntoTable none;
+      none.file = argument;
+      none.result = IntoResult::kSkipped;
+      none.message = msg::Text(msg::kNoDbfInFolder);
+      none.about = argument;
+      callbacks.done(none);
+    }
+    for (const std::string& file : files) {
+      if (!job.load.empty() && files.size() > 1) {
+        IntoTable several;
+        several.file = file;
+        several.message = msg::Text(msg::kLoadNamesOne);
+        callbacks.done(several);
+        continue;
+      }
+      callbacks.done(LoadFile(job, attachment, server, staging, callbacks, file));
+    }
+  }
+}
+
+std::string DatabaseMessage(const ServerError& e, bool server) {
+  if (!server && e.EngineMissing()) return e.Message() + msg::Text(msg::kMessageJoin) + msg::Text(msg::kEngineMissing);
+  return e.Message();
+}
+
+}  // namespace
+
+IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
+  IntoOutcome outcome;
+  PrepareClientLocale();
+  std::unique_ptr<Client> client = Client::Load(&outcome.client_missing_reason);
+  if (!client) {
+    outcome.client_missing = true;
+    return outcome;
+  }
+  const bool server = ThroughServer(job.database);
+  FileId existing;
+  AttachOptions options;
+  options.user = EnvOr(job.user, "ISC_USER");
+  options.password = EnvOr(job.password, "ISC_PASSWORD");
+  options.create = server ? job.create : !LookupFile(job.database, &existing);
+  // A database the tool makes itself loads with forced writes off and a
+  // page cache of 256 pages; both are set back, and the file synced, at the end.
+  options.fast_load = options.create && !server;
+  std::string staging;
+  if (!server) {
+    PrepareEmbeddedLock();
+    staging = StagingFolder(job.database);
+    options.external_files = staging;
+  }
+  try {
+    {
+      Attachment attachment(*client, job.database, options);
+      LoadArguments(job, attachment, staging, callbacks);
+      attachment.Detach();
+    }
+    if (options.fast_load) {
+      AttachOptions restore = options;
+      restore.create = restore.fast_load = false;
+      restore.restore = true;
+      Attachment(*client, job.database, restore).Detach();
+      if (!SyncFileToDisk(job.database)) outcome.database_failure = msg::Text(msg::kNotSynced);
+    }
+  } catch (const ServerError& e) {
+    outcome.database_failure = DatabaseMessage(e, server);
+  }
+  return outcome;
+}
