@@ -17,7 +17,7 @@
 #include <string>
 
 #include "fbclient/client.h"
-#include "load/into_run.h"
+#include "load/into_job.h"
 
 IntoTable LoadFile(const IntoJob& job, Attachment& attachment, bool server, const std::string& staging,
                    const IntoCallbacks& callbacks, const std::string& file);
