@@ -166,6 +166,26 @@ TEST_F(FirebirdInto, ExistingTablesReplaceAndAppend) {
   Compare({other}, Database(), "UTF8", &rows, &values);
 }
 
+// A folder's entry whose name is a table file's but that is no file to read
+// (a link to nothing, a pipe, a folder) is named as not loaded, and the run
+// exits 99; the folder's readable table loads.
+TEST_F(FirebirdInto, FolderEntriesThatCannotBeReadAreNamed) {
+  std::mt19937 rng(3636);
+  fs::create_directories(dir_.path() / "entries" / "sub.dbf");
+  Load good{"GOOD", {{"NAME", 'C', 12, 0}}, {"NAME"}, {}, {}};
+  WriteLoadTable(dir_.path() / "entries", good, rng, 25);
+  fs::create_symlink("missing.dbf", dir_.path() / "entries" / "gone.dbf");
+  ASSERT_EQ(mkfifo((dir_.path() / "entries" / "pipe.dbf").c_str(), 0600), 0);
+
+  const RunResult r = Into({"--into", Database(), "entries"});
+  EXPECT_EQ(r.code, 99) << r.out;
+  for (const char* line : {"? GONE (entries/gone.dbf)", "? PIPE (entries/pipe.dbf)", "? SUB (entries/sub.dbf)"})
+    EXPECT_NE(r.out.find(line + Dos(": не загружена: ")), std::string::npos) << line << "\n" << r.out;
+  EXPECT_NE(r.out.find(Dos("таблиц загружено 1, с ошибкой 3, пропущено 0")), std::string::npos) << r.out;
+  long rows = 0, values = 0;
+  Compare({good}, Database(), "UTF8", &rows, &values);
+}
+
 // A value the server refuses in the middle of a table (a duplicate under a
 // unique constraint that a DDL trigger puts on the new table BAD): no rows of
 // it stay, nor the table it created; the other tables of the folder load, the
