@@ -260,6 +260,9 @@ inline constexpr Line kReplaceOrAppend = {"--replace и --append не задаю
                                           "--replace and --append do not go together."};
 inline constexpr Line kLoadNamesOne = {"--load с --into называет одну таблицу, а их несколько.",
                                        "--load with --into names one table, and there are several."};
+// A later file whose table name an earlier file of the run took; the earlier file follows.
+inline constexpr Line kNameTakenBy = {"это имя таблицы в этом запуске уже у файла ",
+                                      "this run gives the table's name to another file already: "};
 inline constexpr Line kNoTables = {"Нет таблиц: укажите файлы .dbf или папки с ними.",
                                    "No tables: name .dbf files or folders that hold them."};
 inline constexpr Line kNoDbfInFolder = {"в папке нет файлов .dbf", "the folder holds no .dbf files"};

@@ -1,6 +1,7 @@
 #include "load/into_run.h"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "base/messages.h"
@@ -12,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/library.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -31,13 +33,36 @@ std::string EnvOr(const std::string& given, const char* name) {
   return value != nullptr ? value : "";
 }
 
+// The table names this run gave, each with the file it gave it to: the
+// server's stored name, compared byte for byte as the server compares names.
+using NamesGiven = std::map<std::string, std::string>;
+
+// One file's load, unless an earlier file of the run took its table's name:
+// two files never fill one table, whatever --replace or --append say.
+void LoadOnce(const IntoJob& job, Attachment& attachment, const std::string& staging,
+              const IntoCallbacks& callbacks, const std::string& file, NamesGiven& given) {
+  const std::string name = TableNameOf(file, job.load);
+  const auto earlier = name.empty() ? given.end() : given.find(name);
+  if (earlier != given.end()) {
+    IntoTable taken;
+    taken.file = file;
+    taken.table = name;
+    taken.message = msg::Text(msg::kNameTakenBy) + NameAsUtf8(earlier->second);
+    taken.about = file;
+    callbacks.done(taken);
+    return;
+  }
+  if (!name.empty()) given.emplace(name, file);
+  callbacks.done(LoadFile(job, attachment, ThroughServer(job.database), staging, callbacks, file));
+}
+
 // Each argument's tables: a folder's .dbf files, or the file itself.
 void LoadArguments(const IntoJob& job, Attachment& attachment, const std::string& staging,
                    const IntoCallbacks& callbacks) {
-  const bool server = ThroughServer(job.database);
+  NamesGiven given;
   for (const std::string& argument : job.tables) {
     if (!IsFolder(argument)) {
-      callbacks.done(LoadFile(job, attachment, server, staging, callbacks, argument));
+      LoadOnce(job, attachment, staging, callbacks, argument, given);
       continue;
     }
     const std::vector<std::string> files = TablesInFolder(argument);
@@ -57,10 +82,11 @@ void LoadArguments(const IntoJob& job, Attachment& attachment, const std::string
         callbacks.done(several);
         continue;
       }
-      callbacks.done(LoadFile(job, attachment, server, staging, callbacks, file));
+      LoadOnce(job, attachment, staging, callbacks, file, given);
     }
   }
 }
+
 
 std::string DatabaseMessage(const ServerError& e, bool server) {
   if (!server && e.EngineMissing()) return e.Message() + msg::Text(msg::kMessageJoin) + msg::Text(msg::kEngineMissing);

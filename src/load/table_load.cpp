@@ -29,16 +29,6 @@ constexpr size_t kBatchRows = 100;
 // engine reads them.
 constexpr size_t kMostChunks = 32;
 
-// The table's name: --load's, or the file's stem, with its Latin letters in
-// capitals as the server stores an unquoted name (and as the load script
-// names it); other letters (Cyrillic) stay as they are, a quoted name holds
-// them. Empty when no name fits.
-std::string TableNameOf(const std::string& file, const std::string& load) {
-  const std::string name = StoredName(load.empty() ? NameAsUtf8(WithoutExtension(LastName(file))) : load);
-  if (name.empty() || name.size() > kMaxServerName || name.find('\0') != std::string::npos) return "";
-  return name;
-}
-
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -277,6 +267,15 @@ void TableLoad::DropTable() {
 }
 
 }  // namespace
+
+// Latin letters in capitals as the server stores an unquoted name (and as the
+// load script names it); other letters (Cyrillic) stay as they are, a quoted
+// name holds them.
+std::string TableNameOf(const std::string& file, const std::string& load) {
+  const std::string name = StoredName(load.empty() ? NameAsUtf8(WithoutExtension(LastName(file))) : load);
+  if (name.empty() || name.size() > kMaxServerName || name.find('\0') != std::string::npos) return "";
+  return name;
+}
 
 IntoTable LoadFile(const IntoJob& job, Attachment& attachment, bool server, const std::string& staging,
                    const IntoCallbacks& callbacks, const std::string& file) {

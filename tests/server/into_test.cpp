@@ -166,6 +166,50 @@ TEST_F(FirebirdInto, ExistingTablesReplaceAndAppend) {
   Compare({other}, Database(), "UTF8", &rows, &values);
 }
 
+// Two files that one run would load into one table (a folder's EMP.DBF and
+// emp.dbf, a file given twice, the two given as files): the first
+// loads, every later one is refused with a line that names both files and
+// counts as failed, whatever --replace or --append say; the table holds the
+// first file's rows alone.
+TEST_F(FirebirdInto, OneTableNameTakesOneFile) {
+  std::mt19937 rng(3535);
+  const std::vector<LoadColumn> columns = {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}};
+  fs::create_directories(dir_.path() / "dup");
+  Load first{"EMP", columns, {"NAME", "N"}, {}, {}};
+  WriteLoadTable(dir_.path() / "dup", first, rng, 40);
+  fs::rename(dir_.path() / "dup" / "EMP.dbf", dir_.path() / "dup" / "EMP.DBF");
+  Load second{"emp", columns, {"NAME", "N"}, {}, {}};
+  WriteLoadTable(dir_.path() / "dup", second, rng, 9);
+  struct Case {
+    std::vector<std::string> args;
+    std::string table, later;  // the later file's line: its table and the file
+  };
+  const Case cases[] = {
+      {{"dup"}, "EMP", "dup/emp.dbf"},
+      {{"--replace", "dup"}, "EMP", "dup/emp.dbf"},
+      {{"--append", "dup"}, "EMP", "dup/emp.dbf"},
+      {{"--replace", "dup/EMP.DBF", "dup/EMP.DBF"}, "EMP", "dup/EMP.DBF"},
+      {{"--append", "dup/EMP.DBF", "./dup/emp.dbf"}, "EMP", "./dup/emp.dbf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    fs::remove(Database());
+    std::vector<std::string> args = {"--into", Database()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = Into(args);
+    EXPECT_EQ(r.code, 99) << r.out;
+    const std::string line = "? " + c.table + " (" + c.later + ")" + Dos(": не загружена: ") +
+                             Dos(msg::kNameTakenBy.ru) + "dup/EMP.DBF";
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(Dos("таблиц загружено 1, с ошибкой 1, пропущено 0")), std::string::npos) << r.out;
+    Load loaded = first;
+    loaded.name = c.table;
+    long rows = 0, values = 0;
+    Compare({loaded}, Database(), "UTF8", &rows, &values);
+    EXPECT_EQ(Count(c.table), std::to_string(first.expected.size()));
+  }
+}
+
 // A folder's entry whose name is a table file's but that is no file to read
 // (a link to nothing, a pipe, a folder) is named as not loaded, and the run
 // exits 99; the folder's readable table loads.
