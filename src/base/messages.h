@@ -287,6 +287,11 @@ inline constexpr Line kColumnsDiffer = {"столбцы таблицы в баз
                                         "the table's columns in the database are not the file's"};
 inline constexpr Line kNeedCreate = {"базы нет: через сервер ее создает --create",
                                      "there is no such database: through a server --create makes it"};
+// After the server's text when the database could not be opened, by its codes.
+inline constexpr Line kServerNotReached = {"сервер не запущен, или неверны хост и порт",
+                                           "the server is not running, or the host and port are wrong"};
+inline constexpr Line kCheckLogin = {"проверьте пользователя и пароль (--user, ISC_USER, ISC_PASSWORD)",
+                                     "check the user and the password (--user, ISC_USER, ISC_PASSWORD)"};
 inline constexpr Line kValueTooLong = {"значение длиннее своего параметра", "a value is longer than its parameter"};
 inline constexpr Line kStagedRowsLost = {"сервер прочел не все записи, ничего не загружено",
                                          "the server did not read every record, nothing loaded"};

@@ -87,10 +87,22 @@ void LoadArguments(const IntoJob& job, Attachment& attachment, const std::string
   }
 }
 
-
+// The server's text, and after it what to do where the server's codes tell.
 std::string DatabaseMessage(const ServerError& e, bool server) {
-  if (!server && e.EngineMissing()) return e.Message() + msg::Text(msg::kMessageJoin) + msg::Text(msg::kEngineMissing);
-  return e.Message();
+  const msg::Line* hint = nullptr;
+  if (!server && e.EngineMissing()) hint = &msg::kEngineMissing;
+  else if (e.Fault() == ConnectFault::kUnreachable) hint = &msg::kServerNotReached;
+  else if (e.Fault() == ConnectFault::kNoDatabase) hint = &msg::kNeedCreate;
+  else if (e.Fault() == ConnectFault::kLogin) hint = &msg::kCheckLogin;
+  if (hint == nullptr) return e.Message();
+  return e.Message() + msg::Text(msg::kMessageJoin) + msg::Text(*hint);
+}
+
+// How many tables the arguments stand for.
+uint64_t TablesOf(const IntoJob& job) {
+  uint64_t tables = 0;
+  for (const std::string& argument : job.tables) tables += IsFolder(argument) ? TablesInFolder(argument).size() : 1;
+  return tables;
 }
 
 }  // namespace
@@ -118,12 +130,19 @@ IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
     staging = StagingFolder(job.database);
     options.external_files = staging;
   }
+  std::unique_ptr<Attachment> attachment;
   try {
-    {
-      Attachment attachment(*client, job.database, options);
-      LoadArguments(job, attachment, staging, callbacks);
-      attachment.Detach();
-    }
+    attachment = std::make_unique<Attachment>(*client, job.database, options);
+  } catch (const ServerError& e) {
+    // Not one table could be tried: each counts as not loaded.
+    outcome.database_failure = DatabaseMessage(e, server);
+    outcome.tables_not_tried = TablesOf(job);
+    return outcome;
+  }
+  try {
+    LoadArguments(job, *attachment, staging, callbacks);
+    attachment->Detach();
+    attachment.reset();
     if (options.fast_load) {
       AttachOptions restore = options;
       restore.create = restore.fast_load = false;

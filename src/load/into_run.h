@@ -81,6 +81,9 @@ struct IntoOutcome {
   bool client_missing = false;
   std::string client_missing_reason;
   std::optional<std::string> database_failure;
+  // The tables the arguments stand for when the database could not be
+  // opened, so that not one was tried.
+  uint64_t tables_not_tried = 0;
 };
 
 IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks);
