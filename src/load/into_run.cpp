@@ -98,6 +98,22 @@ std::string DatabaseMessage(const ServerError& e, bool server) {
   return e.Message() + msg::Text(msg::kMessageJoin) + msg::Text(*hint);
 }
 
+// The attachment; with --create through a server, the database is made only
+// when the server says it is not there, and the one that is there is taken.
+std::unique_ptr<Attachment> Open(Client& client, const std::string& database, const AttachOptions& options,
+                                 bool server) {
+  if (server && options.create) {
+    AttachOptions attach = options;
+    attach.create = false;
+    try {
+      return std::make_unique<Attachment>(client, database, attach);
+    } catch (const ServerError& e) {
+      if (e.Fault() != ConnectFault::kNoDatabase) throw;
+    }
+  }
+  return std::make_unique<Attachment>(client, database, options);
+}
+
 // How many tables the arguments stand for.
 uint64_t TablesOf(const IntoJob& job) {
   uint64_t tables = 0;
@@ -132,7 +148,7 @@ IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
   }
   std::unique_ptr<Attachment> attachment;
   try {
-    attachment = std::make_unique<Attachment>(*client, job.database, options);
+    attachment = Open(*client, job.database, options, server);
   } catch (const ServerError& e) {
     // Not one table could be tried: each counts as not loaded.
     outcome.database_failure = DatabaseMessage(e, server);

@@ -10,7 +10,8 @@
 //   when the file does not exist, created (UTF8, pages of 16 KB) and loaded
 //   with forced writes off and a page cache of 256 pages, both set back and
 //   the file synced before the run ends. A server's database (host:path,
-//   host/port:path, inet://...) is created only with --create.
+//   host/port:path, inet://...) is created only with --create, and only when
+//   the server says that it does not exist: --create attaches to one that does.
 // - The embedded engine reads a table's rows from files staged beside the
 //   database (staging.h), where the database's folder is a path the engine
 //   can take (ASCII, no ';') and the table's memos are not loaded; otherwise

@@ -261,6 +261,24 @@ TEST_F(FirebirdServer, IntoThroughTheServer) {
   std::cout << "firebird server --into: " << rows << " rows, " << values << " values compared" << std::endl;
 }
 
+// --create on a database that exists attaches to it and loads, as often as
+// it is given; the server's database keeps what it held.
+TEST_F(FirebirdServer, CreateTakesTheDatabaseThatExists) {
+  std::mt19937 rng(1212);
+  const std::string database = ServerDatabase("made");
+  Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}}, {"NAME", "N"}, {}, {}};
+  WriteLoadTable(dir_.path(), people, rng, 60);
+  RunOptions options;
+  options.env = {{"FIREBIRD", root_.string()}};
+  RunResult r = RunTool({"--into", database, "--create", "PEOPLE.dbf"}, dir_.path(), options);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  long rows = 0, values = 0;
+  Compare({people}, database, "UTF8", &rows, &values);
+  r = RunTool({"--into", database, "--create", "--replace", "PEOPLE.dbf"}, dir_.path(), options);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  Compare({people}, database, "UTF8", &rows, &values);
+}
+
 // A database that cannot be opened (no server at the port, no such
 // database, a wrong password): the server's text and what to do, and every
 // table the run could not load counted as failed.
