@@ -310,6 +310,16 @@ inline constexpr Line kTableRows = {": загружено строк ", ": rows 
 inline constexpr Line kTableNotCarried = {", значений не перенесено ", ", values not carried "};
 inline constexpr Line kTableTime = {", время ", ", time "};
 inline constexpr Line kSeconds = {" с", " s"};
+// An I/O failure's condition: the file modes print the English text (scripts
+// match it), --into's table lines the run's language.
+inline constexpr Line kIoFileNotFound = {"файл не найден", "File not found"};
+inline constexpr Line kIoInvalidFilename = {"недопустимое имя файла", "Invalid filename"};
+inline constexpr Line kIoTooManyOpenFiles = {"слишком много открытых файлов", "Too many open files"};
+inline constexpr Line kIoAccessDenied = {"нет доступа к файлу", "File access denied"};
+inline constexpr Line kIoDiskFull = {"диск заполнен", "Disk full"};
+inline constexpr Line kIoLinkLoop = {"слишком много уровней символических ссылок", "Too many levels of symbolic links"};
+// Any other I/O failure: this, then the system's number.
+inline constexpr Line kIoErrorNumber = {"ошибка ввода-вывода ", "I/O error "};
 inline constexpr Line kTableFailed = {": не загружена: ", ": not loaded: "};
 inline constexpr Line kTableSkipped = {": пропущена: ", ": skipped: "};
 // The progress line: the table, rows, rows a second, the time left.

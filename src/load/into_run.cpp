@@ -87,6 +87,26 @@ void LoadArguments(const IntoJob& job, Attachment& attachment, const std::string
   }
 }
 
+// The arguments that name nothing (a mistyped path), each told as a table
+// not loaded before the database is opened or made; the others, to load.
+std::vector<std::string> ExistingArguments(const IntoJob& job, const IntoCallbacks& callbacks) {
+  std::vector<std::string> existing;
+  for (const std::string& argument : job.tables) {
+    FileId id;
+    if (IsFolder(argument) || LookupFile(argument, &id)) {
+      existing.push_back(argument);
+      continue;
+    }
+    IntoTable missing;
+    missing.file = argument;
+    missing.table = TableNameOf(argument, job.load);
+    missing.message = msg::Text(msg::kIoFileNotFound);
+    missing.about = argument;
+    callbacks.done(missing);
+  }
+  return existing;
+}
+
 // The server's text, and after it what to do where the server's codes tell.
 std::string DatabaseMessage(const ServerError& e, bool server) {
   const msg::Line* hint = nullptr;
@@ -123,8 +143,13 @@ uint64_t TablesOf(const IntoJob& job) {
 
 }  // namespace
 
-IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
+IntoOutcome RunInto(const IntoJob& given, const IntoCallbacks& callbacks) {
   IntoOutcome outcome;
+  // A mistyped table path makes no database: with nothing to load, the run
+  // opens none.
+  IntoJob job = given;
+  job.tables = ExistingArguments(given, callbacks);
+  if (job.tables.empty()) return outcome;
   PrepareClientLocale();
   std::unique_ptr<Client> client = Client::Load(&outcome.client_missing_reason);
   if (!client) {

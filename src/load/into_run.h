@@ -6,6 +6,9 @@
 // - Each TABLE argument is a .dbf file or a folder (its .dbf files in any
 //   letter case, by name). A table's name is --load's, or the file's stem
 //   with its Latin letters in capitals.
+// - A TABLE argument that names nothing (a mistyped path) is told as a table
+//   not loaded before the database is opened; with no table left to load, no
+//   database is opened or made.
 // - A database named by a plain path is opened by the embedded engine and,
 //   when the file does not exist, created (UTF8, pages of 16 KB) and loaded
 //   with forced writes off and a page cache of 256 pages, both set back and

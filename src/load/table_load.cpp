@@ -100,7 +100,8 @@ bool TableLoad::Open() {
   auto opened = source_.Open({out_.file, options, job_.memo, job_.no_memo, job_.strict, job_.table_reader});
   out_.code_page = source_.Warnings();
   out_.memos_left_out = source_.MemosLeftOut();
-  if (auto* refused = std::get_if<SourceRefusal>(&opened)) return RefuseFile(refused->refusal.message, refused->file);
+  if (auto* refused = std::get_if<SourceRefusal>(&opened))
+    return RefuseFile(InRunLanguage(refused->refusal.message), refused->file);
   opened_.emplace(std::get<OpenedTable>(std::move(opened)));
   memo_ = source_.Memo();
   memo_name_ = source_.MemoName();
@@ -292,7 +293,7 @@ IntoTable LoadFile(const IntoJob& job, Attachment& attachment, bool server, cons
     TableLoad(job, attachment, server, staging, callbacks, out).Go();
   } catch (const Failure& e) {
     out.result = IntoResult::kFailed;
-    out.message = e.Message();
+    out.message = InRunLanguage(e.Message());
   } catch (const std::bad_alloc&) {
     out.result = IntoResult::kFailed;
     out.message = msg::Text(msg::kOutOfMemory);

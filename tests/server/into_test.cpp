@@ -230,6 +230,34 @@ TEST_F(FirebirdInto, FolderEntriesThatCannotBeReadAreNamed) {
   Compare({good}, Database(), "UTF8", &rows, &values);
 }
 
+// A table path that names nothing makes no database and opens none; a file
+// that cannot be read is told in the tool's own words in the run's language,
+// as a table not loaded (exit 99).
+TEST_F(FirebirdInto, FileErrorsInTheRunsLanguageAndNoDatabaseForNothing) {
+  fs::create_directories(dir_.path() / "pipes");
+  ASSERT_EQ(mkfifo((dir_.path() / "pipes" / "p.dbf").c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> tables;
+    std::string locale, line;
+  };
+  const Case cases[] = {
+      {{"missng.dbf"}, "C", "? MISSNG (missng.dbf)" + Dos(": не загружена: файл не найден")},
+      {{"missng.dbf"}, "en_US.UTF-8", "? MISSNG (missng.dbf): not loaded: File not found"},
+      {{"pipes"}, "C", "? P (pipes/p.dbf)" + Dos(": не загружена: нет доступа к файлу")},
+      {{"pipes"}, "en_US.UTF-8", "? P (pipes/p.dbf): not loaded: File access denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tables[0] + " " + c.locale);
+    fs::remove(Database());
+    std::vector<std::string> args = {"--into", Database()};
+    args.insert(args.end(), c.tables.begin(), c.tables.end());
+    const RunResult r = Into(args, {{"LC_ALL", c.locale}});
+    EXPECT_EQ(r.code, 99) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    if (c.tables[0] == "missng.dbf") EXPECT_FALSE(fs::exists(Database()));
+  }
+}
+
 // A value the server refuses in the middle of a table (a duplicate under a
 // unique constraint that a DDL trigger puts on the new table BAD): no rows of
 // it stay, nor the table it created; the other tables of the folder load, the
