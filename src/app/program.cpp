@@ -188,6 +188,7 @@ int RunIntoMode(const CommandLine& cl, Console& out, const ProgramHooks& hooks) 
   if (report_refused) Refused(out, *report_refused);
   if (outcome.database_failure)
     out.Text(msg::kNotLoadedMark).Bytes(cl.into).Text(msg::kNameSeparator).Text(*outcome.database_failure).EndLine();
+  totals.failed += outcome.tables_not_tried;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   out.Text(msg::kSummaryLoaded).Text(std::to_string(totals.loaded)).Text(msg::kSummaryFailed)
       .Text(std::to_string(totals.failed)).Text(msg::kSummarySkipped).Text(std::to_string(totals.skipped))

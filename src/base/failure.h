@@ -42,8 +42,13 @@ enum class IoCode : int {
   kLinkLoop = 1921,  // the number Windows gives the condition (ERROR_CANT_RESOLVE_FILENAME)
 };
 
-// The message of a listed code, or "I/O error N" for any other number.
+// The message of a listed code, or "I/O error N" for any other number, in
+// English in every run (the file modes print it so).
 std::string IoMessage(int code);
+
+// A failure's message in the run's language: an I/O failure's (IoMessage's
+// English) in the tool's words of the run's language; any other as it is.
+std::string InRunLanguage(const std::string& message);
 
 class InOutError : public Failure {
  public:

@@ -260,6 +260,9 @@ inline constexpr Line kReplaceOrAppend = {"--replace и --append не задаю
                                           "--replace and --append do not go together."};
 inline constexpr Line kLoadNamesOne = {"--load с --into называет одну таблицу, а их несколько.",
                                        "--load with --into names one table, and there are several."};
+// A later file whose table name an earlier file of the run took; the earlier file follows.
+inline constexpr Line kNameTakenBy = {"это имя таблицы в этом запуске уже у файла ",
+                                      "this run gives the table's name to another file already: "};
 inline constexpr Line kNoTables = {"Нет таблиц: укажите файлы .dbf или папки с ними.",
                                    "No tables: name .dbf files or folders that hold them."};
 inline constexpr Line kNoDbfInFolder = {"в папке нет файлов .dbf", "the folder holds no .dbf files"};
@@ -284,6 +287,11 @@ inline constexpr Line kColumnsDiffer = {"столбцы таблицы в баз
                                         "the table's columns in the database are not the file's"};
 inline constexpr Line kNeedCreate = {"базы нет: через сервер ее создает --create",
                                      "there is no such database: through a server --create makes it"};
+// After the server's text when the database could not be opened, by its codes.
+inline constexpr Line kServerNotReached = {"сервер не запущен, или неверны хост и порт",
+                                           "the server is not running, or the host and port are wrong"};
+inline constexpr Line kCheckLogin = {"проверьте пользователя и пароль (--user, ISC_USER, ISC_PASSWORD)",
+                                     "check the user and the password (--user, ISC_USER, ISC_PASSWORD)"};
 inline constexpr Line kValueTooLong = {"значение длиннее своего параметра", "a value is longer than its parameter"};
 inline constexpr Line kStagedRowsLost = {"сервер прочел не все записи, ничего не загружено",
                                          "the server did not read every record, nothing loaded"};
@@ -302,6 +310,16 @@ inline constexpr Line kTableRows = {": загружено строк ", ": rows 
 inline constexpr Line kTableNotCarried = {", значений не перенесено ", ", values not carried "};
 inline constexpr Line kTableTime = {", время ", ", time "};
 inline constexpr Line kSeconds = {" с", " s"};
+// An I/O failure's condition: the file modes print the English text (scripts
+// match it), --into's table lines the run's language.
+inline constexpr Line kIoFileNotFound = {"файл не найден", "File not found"};
+inline constexpr Line kIoInvalidFilename = {"недопустимое имя файла", "Invalid filename"};
+inline constexpr Line kIoTooManyOpenFiles = {"слишком много открытых файлов", "Too many open files"};
+inline constexpr Line kIoAccessDenied = {"нет доступа к файлу", "File access denied"};
+inline constexpr Line kIoDiskFull = {"диск заполнен", "Disk full"};
+inline constexpr Line kIoLinkLoop = {"слишком много уровней символических ссылок", "Too many levels of symbolic links"};
+// Any other I/O failure: this, then the system's number.
+inline constexpr Line kIoErrorNumber = {"ошибка ввода-вывода ", "I/O error "};
 inline constexpr Line kTableFailed = {": не загружена: ", ": not loaded: "};
 inline constexpr Line kTableSkipped = {": пропущена: ", ": skipped: "};
 // The progress line: the table, rows, rows a second, the time left.

@@ -19,7 +19,7 @@ bool IsTableFileName(const std::string& name) {
 
 std::vector<std::string> TablesInFolder(const std::string& folder) {
   std::vector<std::string> tables;
-  for (const std::string& file : FilesInFolder(folder))
+  for (const std::string& file : EntriesInFolder(folder))
     if (IsTableFileName(LastName(file))) tables.push_back(file);
   std::sort(tables.begin(), tables.end());
   return tables;

@@ -1,7 +1,9 @@
 // The table files a folder holds: the files a folder argument stands for.
 //
-// Contract: a table file is a regular file whose name is longer than its
-// extension and ends in ".dbf" in any letter case ("PEOPLE.DBF", "t.Dbf");
+// Contract: a table file is an entry of the folder, of any kind, whose name
+// is longer than its extension and ends in ".dbf" in any letter case
+// ("PEOPLE.DBF", "t.Dbf"): one that is no file to read (a link to nothing, a
+// pipe, a folder) is listed too, so that its load names it as not loaded;
 // the list is sorted by path, byte by byte, so that a run takes a folder's
 // tables in the same order on every system.
 #pragma once

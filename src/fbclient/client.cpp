@@ -2,6 +2,7 @@
 
 #include <firebird/Interface.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "base/messages.h"
@@ -32,6 +33,44 @@ class Status {
   ThrowStatusWrapper wrapper_;
 };
 
+// Walks a status vector's arguments: each its kind and value (a counted
+// string takes one slot more).
+template <class Visit>
+void EachArgument(const intptr_t* v, Visit visit) {
+  for (; v != nullptr && v[0] != isc_arg_end; v += v[0] == isc_arg_cstring ? 3 : 2) visit(v[0], v[1]);
+}
+
+bool HasCode(const intptr_t* errors, intptr_t code) {
+  bool found = false;
+  EachArgument(errors, [&](intptr_t kind, intptr_t value) { found |= kind == isc_arg_gds && value == code; });
+  return found;
+}
+
+// A failed connection's cause a user can act on, by the codes the status holds.
+ConnectFault FaultOf(const intptr_t* errors) {
+  for (const intptr_t code : {isc_network_error, isc_net_connect_err, isc_net_connect_listen_err})
+    if (HasCode(errors, code)) return ConnectFault::kUnreachable;
+  if (HasCode(errors, isc_login) || HasCode(errors, isc_login_error)) return ConnectFault::kLogin;
+  // isc_io_error whose operation (its first string) is "open", with the
+  // system's "no such file" where its error comes as a number (ENOENT, or
+  // Windows' file or path not found); a server sends the system's text
+  // instead, and "open" alone tells then.
+  bool open = false, system_code = false, no_file = false;
+  intptr_t code = 0;  // the code the arguments that follow belong to
+  EachArgument(errors, [&](intptr_t kind, intptr_t value) {
+    if (kind == isc_arg_gds) {
+      code = value;
+    } else if (kind == isc_arg_string && code == isc_io_error) {
+      open = open || std::strcmp(reinterpret_cast<const char*>(value), "open") == 0;
+      code = 0;
+    } else if (kind == isc_arg_unix || kind == isc_arg_win32) {
+      system_code = true;
+      no_file = no_file || (kind == isc_arg_unix ? value == ENOENT : value == 2 || value == 3);
+    }
+  });
+  return open && (no_file || !system_code) ? ConnectFault::kNoDatabase : ConnectFault::kNone;
+}
+
 // The server's text for a failed call: its lines joined by kMessageJoin.
 ServerError ErrorOf(IMaster* master, IStatus* status) {
   char text[2048] = {};
@@ -47,11 +86,8 @@ ServerError ErrorOf(IMaster* master, IStatus* status) {
       message += *p;
     }
   }
-  bool engine_missing = false;
-  const intptr_t* v = status->getErrors();
-  for (; v != nullptr && v[0] != isc_arg_end; v += 2)
-    if (v[0] == isc_arg_gds && v[1] == isc_unavailable) engine_missing = true;
-  return ServerError(message, engine_missing);
+  const intptr_t* errors = status->getErrors();
+  return ServerError(message, HasCode(errors, isc_unavailable), FaultOf(errors));
 }
 
 // Runs calls of the API; a failure becomes a ServerError.

@@ -38,17 +38,28 @@ class IMessageMetadata;
 class IBlob;
 }  // namespace Firebird
 
+// Why a connection failed, by the server's error codes, where a user can
+// act on it.
+enum class ConnectFault {
+  kNone,
+  kUnreachable,  // no server at the host and port (isc_network_error, isc_net_*)
+  kNoDatabase,   // the database file is not there (isc_io_error "open", ENOENT)
+  kLogin,        // the user or password (isc_login, isc_login_error)
+};
+
 // A failure the server (or the client library) reported, in its own words.
 class ServerError : public Failure {
  public:
-  ServerError(const std::string& message, bool engine_missing)
-      : Failure(message), engine_missing_(engine_missing) {}
+  ServerError(const std::string& message, bool engine_missing, ConnectFault fault = ConnectFault::kNone)
+      : Failure(message), engine_missing_(engine_missing), fault_(fault) {}
   const char* KindName() const override { return "EFirebirdError"; }
   // The embedded engine could not be loaded.
   bool EngineMissing() const { return engine_missing_; }
+  ConnectFault Fault() const { return fault_; }
 
  private:
   bool engine_missing_;
+  ConnectFault fault_;
 };
 
 class Client {

@@ -1,6 +1,7 @@
 #include "load/into_run.h"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "base/messages.h"
@@ -12,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/library.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -31,13 +33,36 @@ std::string EnvOr(const std::string& given, const char* name) {
   return value != nullptr ? value : "";
 }
 
+// The table names this run gave, each with the file it gave it to: the
+// server's stored name, compared byte for byte as the server compares names.
+using NamesGiven = std::map<std::string, std::string>;
+
+// One file's load, unless an earlier file of the run took its table's name:
+// two files never fill one table, whatever --replace or --append say.
+void LoadOnce(const IntoJob& job, Attachment& attachment, const std::string& staging,
+              const IntoCallbacks& callbacks, const std::string& file, NamesGiven& given) {
+  const std::string name = TableNameOf(file, job.load);
+  const auto earlier = name.empty() ? given.end() : given.find(name);
+  if (earlier != given.end()) {
+    IntoTable taken;
+    taken.file = file;
+    taken.table = name;
+    taken.message = msg::Text(msg::kNameTakenBy) + NameAsUtf8(earlier->second);
+    taken.about = file;
+    callbacks.done(taken);
+    return;
+  }
+  if (!name.empty()) given.emplace(name, file);
+  callbacks.done(LoadFile(job, attachment, ThroughServer(job.database), staging, callbacks, file));
+}
+
 // Each argument's tables: a folder's .dbf files, or the file itself.
 void LoadArguments(const IntoJob& job, Attachment& attachment, const std::string& staging,
                    const IntoCallbacks& callbacks) {
-  const bool server = ThroughServer(job.database);
+  NamesGiven given;
   for (const std::string& argument : job.tables) {
     if (!IsFolder(argument)) {
-      callbacks.done(LoadFile(job, attachment, server, staging, callbacks, argument));
+      LoadOnce(job, attachment, staging, callbacks, argument, given);
       continue;
     }
     const std::vector<std::string> files = TablesInFolder(argument);
@@ -57,20 +82,74 @@ void LoadArguments(const IntoJob& job, Attachment& attachment, const std::string
         callbacks.done(several);
         continue;
       }
-      callbacks.done(LoadFile(job, attachment, server, staging, callbacks, file));
+      LoadOnce(job, attachment, staging, callbacks, file, given);
     }
   }
 }
 
+// The arguments that name nothing (a mistyped path), each told as a table
+// not loaded before the database is opened or made; the others, to load.
+std::vector<std::string> ExistingArguments(const IntoJob& job, const IntoCallbacks& callbacks) {
+  std::vector<std::string> existing;
+  for (const std::string& argument : job.tables) {
+    FileId id;
+    if (IsFolder(argument) || LookupFile(argument, &id)) {
+      existing.push_back(argument);
+      continue;
+    }
+    IntoTable missing;
+    missing.file = argument;
+    missing.table = TableNameOf(argument, job.load);
+    missing.message = msg::Text(msg::kIoFileNotFound);
+    missing.about = argument;
+    callbacks.done(missing);
+  }
+  return existing;
+}
+
+// The server's text, and after it what to do where the server's codes tell.
 std::string DatabaseMessage(const ServerError& e, bool server) {
-  if (!server && e.EngineMissing()) return e.Message() + msg::Text(msg::kMessageJoin) + msg::Text(msg::kEngineMissing);
-  return e.Message();
+  const msg::Line* hint = nullptr;
+  if (!server && e.EngineMissing()) hint = &msg::kEngineMissing;
+  else if (e.Fault() == ConnectFault::kUnreachable) hint = &msg::kServerNotReached;
+  else if (e.Fault() == ConnectFault::kNoDatabase) hint = &msg::kNeedCreate;
+  else if (e.Fault() == ConnectFault::kLogin) hint = &msg::kCheckLogin;
+  if (hint == nullptr) return e.Message();
+  return e.Message() + msg::Text(msg::kMessageJoin) + msg::Text(*hint);
+}
+
+// The attachment; with --create through a server, the database is made only
+// when the server says it is not there, and the one that is there is taken.
+std::unique_ptr<Attachment> Open(Client& client, const std::string& database, const AttachOptions& options,
+                                 bool server) {
+  if (server && options.create) {
+    AttachOptions attach = options;
+    attach.create = false;
+    try {
+      return std::make_unique<Attachment>(client, database, attach);
+    } catch (const ServerError& e) {
+      if (e.Fault() != ConnectFault::kNoDatabase) throw;
+    }
+  }
+  return std::make_unique<Attachment>(client, database, options);
+}
+
+// How many tables the arguments stand for.
+uint64_t TablesOf(const IntoJob& job) {
+  uint64_t tables = 0;
+  for (const std::string& argument : job.tables) tables += IsFolder(argument) ? TablesInFolder(argument).size() : 1;
+  return tables;
 }
 
 }  // namespace
 
-IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
+IntoOutcome RunInto(const IntoJob& given, const IntoCallbacks& callbacks) {
   IntoOutcome outcome;
+  // A mistyped table path makes no database: with nothing to load, the run
+  // opens none.
+  IntoJob job = given;
+  job.tables = ExistingArguments(given, callbacks);
+  if (job.tables.empty()) return outcome;
   PrepareClientLocale();
   std::unique_ptr<Client> client = Client::Load(&outcome.client_missing_reason);
   if (!client) {
@@ -92,12 +171,19 @@ IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks) {
     staging = StagingFolder(job.database);
     options.external_files = staging;
   }
+  std::unique_ptr<Attachment> attachment;
   try {
-    {
-      Attachment attachment(*client, job.database, options);
-      LoadArguments(job, attachment, staging, callbacks);
-      attachment.Detach();
-    }
+    attachment = Open(*client, job.database, options, server);
+  } catch (const ServerError& e) {
+    // Not one table could be tried: each counts as not loaded.
+    outcome.database_failure = DatabaseMessage(e, server);
+    outcome.tables_not_tried = TablesOf(job);
+    return outcome;
+  }
+  try {
+    LoadArguments(job, *attachment, staging, callbacks);
+    attachment->Detach();
+    attachment.reset();
     if (options.fast_load) {
       AttachOptions restore = options;
       restore.create = restore.fast_load = false;

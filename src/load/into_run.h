@@ -6,11 +6,15 @@
 // - Each TABLE argument is a .dbf file or a folder (its .dbf files in any
 //   letter case, by name). A table's name is --load's, or the file's stem
 //   with its Latin letters in capitals.
+// - A TABLE argument that names nothing (a mistyped path) is told as a table
+//   not loaded before the database is opened; with no table left to load, no
+//   database is opened or made.
 // - A database named by a plain path is opened by the embedded engine and,
 //   when the file does not exist, created (UTF8, pages of 16 KB) and loaded
 //   with forced writes off and a page cache of 256 pages, both set back and
 //   the file synced before the run ends. A server's database (host:path,
-//   host/port:path, inet://...) is created only with --create.
+//   host/port:path, inet://...) is created only with --create, and only when
+//   the server says that it does not exist: --create attaches to one that does.
 // - The embedded engine reads a table's rows from files staged beside the
 //   database (staging.h), where the database's folder is a path the engine
 //   can take (ASCII, no ';') and the table's memos are not loaded; otherwise
@@ -42,6 +46,9 @@ struct IntoOutcome {
   bool client_missing = false;
   std::string client_missing_reason;
   std::optional<std::string> database_failure;
+  // The tables the arguments stand for when the database could not be
+  // opened, so that not one was tried.
+  uint64_t tables_not_tried = 0;
 };
 
 IntoOutcome RunInto(const IntoJob& job, const IntoCallbacks& callbacks);

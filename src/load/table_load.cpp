@@ -29,16 +29,6 @@ constexpr size_t kBatchRows = 100;
 // engine reads them.
 constexpr size_t kMostChunks = 32;
 
-// The table's name: --load's, or the file's stem, with its Latin letters in
-// capitals as the server stores an unquoted name (and as the load script
-// names it); other letters (Cyrillic) stay as they are, a quoted name holds
-// them. Empty when no name fits.
-std::string TableNameOf(const std::string& file, const std::string& load) {
-  const std::string name = StoredName(load.empty() ? NameAsUtf8(WithoutExtension(LastName(file))) : load);
-  if (name.empty() || name.size() > kMaxServerName || name.find('\0') != std::string::npos) return "";
-  return name;
-}
-
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -110,7 +100,8 @@ bool TableLoad::Open() {
   auto opened = source_.Open({out_.file, options, job_.memo, job_.no_memo, job_.strict, job_.table_reader});
   out_.code_page = source_.Warnings();
   out_.memos_left_out = source_.MemosLeftOut();
-  if (auto* refused = std::get_if<SourceRefusal>(&opened)) return RefuseFile(refused->refusal.message, refused->file);
+  if (auto* refused = std::get_if<SourceRefusal>(&opened))
+    return RefuseFile(InRunLanguage(refused->refusal.message), refused->file);
   opened_.emplace(std::get<OpenedTable>(std::move(opened)));
   memo_ = source_.Memo();
   memo_name_ = source_.MemoName();
@@ -278,6 +269,15 @@ void TableLoad::DropTable() {
 
 }  // namespace
 
+// Latin letters in capitals as the server stores an unquoted name (and as the
+// load script names it); other letters (Cyrillic) stay as they are, a quoted
+// name holds them.
+std::string TableNameOf(const std::string& file, const std::string& load) {
+  const std::string name = StoredName(load.empty() ? NameAsUtf8(WithoutExtension(LastName(file))) : load);
+  if (name.empty() || name.size() > kMaxServerName || name.find('\0') != std::string::npos) return "";
+  return name;
+}
+
 IntoTable LoadFile(const IntoJob& job, Attachment& attachment, bool server, const std::string& staging,
                    const IntoCallbacks& callbacks, const std::string& file) {
   const auto start = std::chrono::steady_clock::now();
@@ -293,7 +293,7 @@ IntoTable LoadFile(const IntoJob& job, Attachment& attachment, bool server, cons
     TableLoad(job, attachment, server, staging, callbacks, out).Go();
   } catch (const Failure& e) {
     out.result = IntoResult::kFailed;
-    out.message = e.Message();
+    out.message = InRunLanguage(e.Message());
   } catch (const std::bad_alloc&) {
     out.result = IntoResult::kFailed;
     out.message = msg::Text(msg::kOutOfMemory);

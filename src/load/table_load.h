@@ -19,5 +19,9 @@
 #include "fbclient/client.h"
 #include "load/into_job.h"
 
+// The table's name for `file`: --load's, or the file's stem, as the server
+// stores it (the bytes the server compares names by); empty when no name fits.
+std::string TableNameOf(const std::string& file, const std::string& load);
+
 IntoTable LoadFile(const IntoJob& job, Attachment& attachment, bool server, const std::string& staging,
                    const IntoCallbacks& callbacks, const std::string& file);

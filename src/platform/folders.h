@@ -12,9 +12,10 @@
 // Whether `path` is a folder.
 bool IsFolder(const std::string& path);
 
-// The regular files of a folder, each as the folder's path joined with its
-// name, in no set order.
-std::vector<std::string> FilesInFolder(const std::string& folder);
+// Every entry of a folder, of any kind (files, folders, links, links to
+// nothing, pipes), each as the folder's path joined with its name, in no set
+// order.
+std::vector<std::string> EntriesInFolder(const std::string& folder);
 
 // Whether this user may make and remove files in the folder (on Windows:
 // whether it is a folder without the read-only mark; its permissions are not

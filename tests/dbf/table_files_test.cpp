@@ -3,6 +3,7 @@
 #include "dbf/table_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -32,10 +33,13 @@ TEST(TableFiles, FolderListsItsTablesSortedByPath) {
   TempDir dir;
   for (const char* name : {"b.DBF", "a.dbf", "C.Dbf", "notes.txt", "t.fpt", ".dbf", "x.dbfx"})
     WriteFile(dir.path() / name, "x");
-  fs::create_directory(dir.path() / "folder.dbf");           // a folder, not a file
-  fs::create_symlink("missing.dbf", dir.path() / "gone.dbf");  // a link to nothing
-  const std::vector<std::string> expected = {(dir.path() / "C.Dbf").string(), (dir.path() / "a.dbf").string(),
-                                             (dir.path() / "b.DBF").string()};
+  // Entries that are no file to read are listed too: their load names them.
+  fs::create_directory(dir.path() / "folder.dbf");
+  fs::create_symlink("missing.dbf", dir.path() / "gone.dbf");
+  ASSERT_EQ(mkfifo((dir.path() / "pipe.dbf").c_str(), 0600), 0);
+  std::vector<std::string> expected;
+  for (const char* name : {"C.Dbf", "a.dbf", "b.DBF", "folder.dbf", "gone.dbf", "pipe.dbf"})
+    expected.push_back((dir.path() / name).string());
   EXPECT_EQ(TablesInFolder(dir.path().string()), expected);
   // The path as given, with or without its last separator.
   EXPECT_EQ(TablesInFolder(dir.path().string() + "/"), expected);

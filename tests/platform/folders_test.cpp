@@ -18,21 +18,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(Folders, FilesInFolderAreItsRegularFiles) {
+TEST(Folders, EntriesInFolderAreAllItsEntries) {
   TempDir dir;
   WriteFile(dir.path() / "a", "x");
   WriteFile(dir.path() / "b.dbf", "x");
   fs::create_directory(dir.path() / "sub");
   WriteFile(dir.path() / "sub" / "inner", "x");
-  fs::create_symlink("a", dir.path() / "to-a");            // a link to a file is one
-  fs::create_symlink("missing", dir.path() / "dangling");  // a link to nothing is not
-  std::vector<std::string> files = FilesInFolder(dir.path().string());
+  fs::create_symlink("a", dir.path() / "to-a");
+  fs::create_symlink("missing", dir.path() / "dangling");
+  std::vector<std::string> files = EntriesInFolder(dir.path().string());
   std::sort(files.begin(), files.end());
-  const std::vector<std::string> expected = {(dir.path() / "a").string(), (dir.path() / "b.dbf").string(),
-                                             (dir.path() / "to-a").string()};
+  std::vector<std::string> expected;
+  for (const char* name : {"a", "b.dbf", "dangling", "sub", "to-a"}) expected.push_back((dir.path() / name).string());
   EXPECT_EQ(files, expected);
-  EXPECT_TRUE(FilesInFolder((dir.path() / "a").string()).empty());
-  EXPECT_TRUE(FilesInFolder((dir.path() / "missing").string()).empty());
+  EXPECT_TRUE(EntriesInFolder((dir.path() / "a").string()).empty());
+  EXPECT_TRUE(EntriesInFolder((dir.path() / "missing").string()).empty());
   EXPECT_TRUE(IsFolder(dir.path().string()));
   EXPECT_FALSE(IsFolder((dir.path() / "a").string()));
 }

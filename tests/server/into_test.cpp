@@ -166,6 +166,98 @@ TEST_F(FirebirdInto, ExistingTablesReplaceAndAppend) {
   Compare({other}, Database(), "UTF8", &rows, &values);
 }
 
+// Two files that one run would load into one table (a folder's EMP.DBF and
+// emp.dbf, a file given twice, the two given as files): the first
+// loads, every later one is refused with a line that names both files and
+// counts as failed, whatever --replace or --append say; the table holds the
+// first file's rows alone.
+TEST_F(FirebirdInto, OneTableNameTakesOneFile) {
+  std::mt19937 rng(3535);
+  const std::vector<LoadColumn> columns = {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}};
+  fs::create_directories(dir_.path() / "dup");
+  Load first{"EMP", columns, {"NAME", "N"}, {}, {}};
+  WriteLoadTable(dir_.path() / "dup", first, rng, 40);
+  fs::rename(dir_.path() / "dup" / "EMP.dbf", dir_.path() / "dup" / "EMP.DBF");
+  Load second{"emp", columns, {"NAME", "N"}, {}, {}};
+  WriteLoadTable(dir_.path() / "dup", second, rng, 9);
+  struct Case {
+    std::vector<std::string> args;
+    std::string table, later;  // the later file's line: its table and the file
+  };
+  const Case cases[] = {
+      {{"dup"}, "EMP", "dup/emp.dbf"},
+      {{"--replace", "dup"}, "EMP", "dup/emp.dbf"},
+      {{"--append", "dup"}, "EMP", "dup/emp.dbf"},
+      {{"--replace", "dup/EMP.DBF", "dup/EMP.DBF"}, "EMP", "dup/EMP.DBF"},
+      {{"--append", "dup/EMP.DBF", "./dup/emp.dbf"}, "EMP", "./dup/emp.dbf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    fs::remove(Database());
+    std::vector<std::string> args = {"--into", Database()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = Into(args);
+    EXPECT_EQ(r.code, 99) << r.out;
+    const std::string line = "? " + c.table + " (" + c.later + ")" + Dos(": не загружена: ") +
+                             Dos(msg::kNameTakenBy.ru) + "dup/EMP.DBF";
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(Dos("таблиц загружено 1, с ошибкой 1, пропущено 0")), std::string::npos) << r.out;
+    Load loaded = first;
+    loaded.name = c.table;
+    long rows = 0, values = 0;
+    Compare({loaded}, Database(), "UTF8", &rows, &values);
+    EXPECT_EQ(Count(c.table), std::to_string(first.expected.size()));
+  }
+}
+
+// A folder's entry whose name is a table file's but that is no file to read
+// (a link to nothing, a pipe, a folder) is named as not loaded, and the run
+// exits 99; the folder's readable table loads.
+TEST_F(FirebirdInto, FolderEntriesThatCannotBeReadAreNamed) {
+  std::mt19937 rng(3636);
+  fs::create_directories(dir_.path() / "entries" / "sub.dbf");
+  Load good{"GOOD", {{"NAME", 'C', 12, 0}}, {"NAME"}, {}, {}};
+  WriteLoadTable(dir_.path() / "entries", good, rng, 25);
+  fs::create_symlink("missing.dbf", dir_.path() / "entries" / "gone.dbf");
+  ASSERT_EQ(mkfifo((dir_.path() / "entries" / "pipe.dbf").c_str(), 0600), 0);
+
+  const RunResult r = Into({"--into", Database(), "entries"});
+  EXPECT_EQ(r.code, 99) << r.out;
+  for (const char* line : {"? GONE (entries/gone.dbf)", "? PIPE (entries/pipe.dbf)", "? SUB (entries/sub.dbf)"})
+    EXPECT_NE(r.out.find(line + Dos(": не загружена: ")), std::string::npos) << line << "\n" << r.out;
+  EXPECT_NE(r.out.find(Dos("таблиц загружено 1, с ошибкой 3, пропущено 0")), std::string::npos) << r.out;
+  long rows = 0, values = 0;
+  Compare({good}, Database(), "UTF8", &rows, &values);
+}
+
+// A table path that names nothing makes no database and opens none; a file
+// that cannot be read is told in the tool's own words in the run's language,
+// as a table not loaded (exit 99).
+TEST_F(FirebirdInto, FileErrorsInTheRunsLanguageAndNoDatabaseForNothing) {
+  fs::create_directories(dir_.path() / "pipes");
+  ASSERT_EQ(mkfifo((dir_.path() / "pipes" / "p.dbf").c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> tables;
+    std::string locale, line;
+  };
+  const Case cases[] = {
+      {{"missng.dbf"}, "C", "? MISSNG (missng.dbf)" + Dos(": не загружена: файл не найден")},
+      {{"missng.dbf"}, "en_US.UTF-8", "? MISSNG (missng.dbf): not loaded: File not found"},
+      {{"pipes"}, "C", "? P (pipes/p.dbf)" + Dos(": не загружена: нет доступа к файлу")},
+      {{"pipes"}, "en_US.UTF-8", "? P (pipes/p.dbf): not loaded: File access denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tables[0] + " " + c.locale);
+    fs::remove(Database());
+    std::vector<std::string> args = {"--into", Database()};
+    args.insert(args.end(), c.tables.begin(), c.tables.end());
+    const RunResult r = Into(args, {{"LC_ALL", c.locale}});
+    EXPECT_EQ(r.code, 99) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    if (c.tables[0] == "missng.dbf") EXPECT_FALSE(fs::exists(Database()));
+  }
+}
+
 // A value the server refuses in the middle of a table (a duplicate under a
 // unique constraint that a DDL trigger puts on the new table BAD): no rows of
 // it stay, nor the table it created; the other tables of the folder load, the

@@ -261,6 +261,64 @@ TEST_F(FirebirdServer, IntoThroughTheServer) {
   std::cout << "firebird server --into: " << rows << " rows, " << values << " values compared" << std::endl;
 }
 
+// --create on a database that exists attaches to it and loads, as often as
+// it is given; the server's database keeps what it held.
+TEST_F(FirebirdServer, CreateTakesTheDatabaseThatExists) {
+  std::mt19937 rng(1212);
+  const std::string database = ServerDatabase("made");
+  Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}}, {"NAME", "N"}, {}, {}};
+  WriteLoadTable(dir_.path(), people, rng, 60);
+  RunOptions options;
+  options.env = {{"FIREBIRD", root_.string()}};
+  RunResult r = RunTool({"--into", database, "--create", "PEOPLE.dbf"}, dir_.path(), options);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  long rows = 0, values = 0;
+  Compare({people}, database, "UTF8", &rows, &values);
+  r = RunTool({"--into", database, "--create", "--replace", "PEOPLE.dbf"}, dir_.path(), options);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  Compare({people}, database, "UTF8", &rows, &values);
+}
+
+// A database that cannot be opened (no server at the port, no such
+// database, a wrong password): the server's text and what to do, and every
+// table the run could not load counted as failed.
+TEST_F(FirebirdServer, FailedConnectionSaysWhatToDo) {
+  std::mt19937 rng(1313);
+  Load a{"A", {{"NAME", 'C', 12, 0}}, {"NAME"}, {}, {}};
+  fs::create_directories(dir_.path() / "two");
+  WriteLoadTable(dir_.path() / "two", a, rng, 5);
+  Load b{"B", {{"NAME", 'C', 12, 0}}, {"NAME"}, {}, {}};
+  WriteLoadTable(dir_.path() / "two", b, rng, 5);
+  WriteLoadTable(dir_.path(), a, rng, 5);
+  const std::string path = (dir_.path() / "db" / "made.fdb").string();
+  ServerDatabase("made");
+  const std::string here = "localhost/" + std::to_string(port_) + ":";
+  const std::string nobody = "localhost/" + std::to_string(FreePort()) + ":" + path;
+  struct Case {
+    std::vector<std::string> args;
+    const msg::Line& hint;
+  };
+  const Case cases[] = {
+      {{"--into", nobody}, msg::kServerNotReached},
+      {{"--into", here + (dir_.path() / "db" / "none.fdb").string()}, msg::kNeedCreate},
+      {{"--into", here + path, "--user", "SYSDBA", "--password", "wrong"}, msg::kCheckLogin},
+  };
+  RunOptions options;
+  options.env = {{"FIREBIRD", root_.string()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"two", "A.dbf"});
+    const RunResult r = RunTool(args, dir_.path(), options);
+    EXPECT_EQ(r.code, 99) << r.out;
+    EXPECT_NE(r.out.find(Dos(msg::kMessageJoin.ru) + Dos(c.hint.ru) + "\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(Dos("таблиц загружено 0, с ошибкой 3, пропущено 0")), std::string::npos) << r.out;
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "db" / "none.fdb"));
+  const std::string tables = Tables(here + path);
+  EXPECT_EQ(tables.find('#'), std::string::npos) << tables;
+}
+
 // The case table of load_paths.h through the third path, --into through
 // the server: every case into a database of its own that the server made,
 // read back as from the embedded engine.
