@@ -47,11 +47,15 @@ ServerError ErrorOf(IMaster* master, IStatus* status) {
       message += *p;
     }
   }
-  bool engine_missing = false;
+  unsigned kinds = 0;
   const intptr_t* v = status->getErrors();
-  for (; v != nullptr && v[0] != isc_arg_end; v += 2)
-    if (v[0] == isc_arg_gds && v[1] == isc_unavailable) engine_missing = true;
-  return ServerError(message, engine_missing);
+  for (; v != nullptr && v[0] != isc_arg_end; v += 2) {
+    if (v[0] != isc_arg_gds) continue;
+    if (v[1] == isc_unavailable) kinds |= ServerError::kEngineMissing;
+    if (v[1] == isc_io_create_err) kinds |= ServerError::kFileNotMade;
+    if (v[1] == isc_lock_timeout || v[1] == isc_lock_conflict || v[1] == isc_update_conflict) kinds |= ServerError::kLockConflict;
+  }
+  return ServerError(message, kinds);
 }
 
 // Runs calls of the API; a failure becomes a ServerError.
@@ -200,7 +204,8 @@ void Attachment::Detach() {
 }
 
 Transaction::Transaction(Attachment& attachment) : attachment_(attachment) {
-  const uint8_t tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
+  const uint8_t tpb[] = {isc_tpb_version3, isc_tpb_write,        isc_tpb_concurrency, isc_tpb_wait,
+                         isc_tpb_lock_timeout, 1, static_cast<uint8_t>(kLockWaitSeconds)};
   IMaster* master = attachment_.ClientOf().Master();
   Checked(master, [&] {
     Status status(master);

@@ -1,0 +1,105 @@
+// --into and the ways a run can end badly: killed or interrupted during the
+// first load into a database it made, its creation failing for lack of room,
+// another transaction holding the table --replace replaces; and a password
+// given on the command line, while the run goes on. The embedded engine judges
+// what the database holds afterwards.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "server_fixture.h"
+
+namespace firebird_test {
+namespace {
+
+class FirebirdIntoEnding : public FirebirdLoad {
+ protected:
+  std::vector<std::pair<std::string, std::string>> Env() const {
+    return {{"FIREBIRD", root_.string()}, {"FIREBIRD_LOCK", (dir_.path() / "lock").string()}};
+  }
+  RunResult Into(const std::vector<std::string>& args, RunOptions options = {}) {
+    const auto env = Env();
+    options.env.insert(options.env.begin(), env.begin(), env.end());
+    return RunTool(args, dir_.path(), options);
+  }
+  // The first column of a one-row query, as isql prints it after '#'.
+  std::string One(const std::string& sql, const std::string& database) {
+    const std::string out = Query("SELECT '#' || (" + sql + ") || '#' FROM RDB$DATABASE;\n", database);
+    const size_t at = out.find('#');
+    return at == std::string::npos ? out : out.substr(at + 1, out.find('#', at + 1) - at - 1);
+  }
+  // Forced writes and the page cache, as the engine reports them.
+  std::string Settings(const std::string& database) {
+    return One("SELECT MON$FORCED_WRITES || '|' || MON$PAGE_BUFFERS FROM MON$DATABASE", database);
+  }
+  // The process whose staged file (.dbfext-PID-...) is in the test's
+  // folder, waited for up to 20 s; 0 when none came.
+  pid_t StagingProcess() {
+    for (int i = 0; i < 2000; ++i) {
+      for (const auto& entry : fs::directory_iterator(dir_.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".dbfext-", 0) == 0) return static_cast<pid_t>(std::atol(name.c_str() + 8));
+      }
+      usleep(10000);
+    }
+    return 0;
+  }
+  Load People(std::mt19937& rng, int rows) {
+    Load people{"PEOPLE", {{"NAME", 'C', 12, 0}, {"N", 'N', 6, 2}, {"D", 'D', 8, 0}}, {"NAME", "N", "D"}, {}, {}};
+    WriteLoadTable(dir_.path(), people, rng, rows);
+    return people;
+  }
+};
+
+// --replace while isql holds an uncommitted change to a row of the table:
+// the run does not wait for it without end; it says that the table is in use
+// by another transaction, exits 99, and the old rows stay. Both run embedded,
+// the engine shared between the processes (SuperClassic).
+TEST_F(FirebirdIntoEnding, ReplaceSaysTheTableIsInUse) {
+  WriteFile(root_ / "firebird.conf",
+            "ExternalFileAccess = Restrict " + dir_.path().string() + "\nServerMode = SuperClassic\n");
+  std::mt19937 rng(9393);
+  const std::string database = (dir_.path() / "held.fdb").string();
+  const Load old_rows = People(rng, 50);
+  ASSERT_EQ(Into({"--into", database, "PEOPLE.dbf"}).code, 0);
+  People(rng, 30);  // the file's new rows, which do not go in
+
+  const fs::path held = dir_.path() / "held.out";
+  const std::string isql = IsqlCommand("-q '" + database + "' > '" + held.string() + "' 2>&1");
+  const std::string input = "UPDATE \"PEOPLE\" SET \"N\" = \"N\";\nSELECT 'HELD' || '#' FROM RDB$DATABASE;\n";
+  const pid_t holder = fork();
+  if (holder == 0) {
+    setpgid(0, 0);
+    const std::string shell = "{ printf '%s' \"$0\"; sleep 60; } | " + isql;
+    execl("/bin/sh", "/bin/sh", "-c", shell.c_str(), input.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(holder, 0);
+  setpgid(holder, holder);
+  bool holding = false;
+  for (int i = 0; i < 400 && !holding; ++i) {
+    holding = ReadFile(held).find("HELD#") != std::string::npos;
+    if (!holding) usleep(50000);
+  }
+  EXPECT_TRUE(holding) << ReadFile(held);
+
+  const RunResult r = Into({"--into", database, "--replace", "PEOPLE.dbf"});
+  kill(-holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(r.code, 99) << r.out << r.err;
+  EXPECT_NE(r.out.find(Dos(std::string("? PEOPLE") + msg::kTableFailed.ru + msg::kTableInUse.ru)),
+            std::string::npos) << r.out;
+  long rows = 0, values = 0;
+  Compare({old_rows}, database, "UTF8", &rows, &values);
+  EXPECT_EQ(rows, static_cast<long>(old_rows.expected.size()));
+}
+
+}  // namespace
+}  // namespace firebird_test
