@@ -101,5 +101,50 @@ TEST_F(FirebirdIntoEnding, ReplaceSaysTheTableIsInUse) {
   EXPECT_EQ(rows, static_cast<long>(old_rows.expected.size()));
 }
 
+// A password given on the command line, as --password TEXT or
+// --password=TEXT, is not in the process's arguments while the run goes on
+// (what `ps` shows every user: /proc/PID/cmdline), and the run loads.
+TEST_F(FirebirdIntoEnding, PasswordNotInTheArguments) {
+  std::mt19937 rng(9494);
+  const Load people = People(rng, 60);
+  const std::vector<std::vector<std::string>> forms = {{"--password", "Sesame4711"}, {"--password=Sesame4711"}};
+  int round = 0;
+  for (const std::vector<std::string>& form : forms) {
+    SCOPED_TRACE(form.front());
+    const std::string database = (dir_.path() / ("pw" + std::to_string(round++) + ".fdb")).string();
+    std::vector<std::string> args = {"--into", database, "--user", "SYSDBA"};
+    args.insert(args.end(), form.begin(), form.end());
+    args.push_back("PEOPLE.dbf");
+    const std::string tool = SlowReadsToolPath();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      if (null < 0 || chdir(dir_.path().c_str()) != 0) _exit(126);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      setenv("LC_ALL", "C", 1);
+      for (const auto& [name, value] : Env()) setenv(name.c_str(), value.c_str(), 1);
+      setenv("DBFEXT_TEST_READ_DELAY_MS", "100", 1);
+      setenv("DBFEXT_TEST_CHUNK_BYTES", "1", 1);
+      std::vector<char*> argv = ToolArgv("", tool, args);
+      execv(tool.c_str(), argv.data());
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Once the database is there the run is well past its start.
+    for (int i = 0; i < 400 && !fs::exists(database); ++i) usleep(50000);
+    const std::string cmdline = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_NE(cmdline.find("--password"), std::string::npos) << cmdline;
+    EXPECT_EQ(cmdline.find("Sesame4711"), std::string::npos) << cmdline;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    long rows = 0, values = 0;
+    Compare({people}, database, "UTF8", &rows, &values);
+    EXPECT_EQ(rows, static_cast<long>(people.expected.size()));
+  }
+}
+
 }  // namespace
 }  // namespace firebird_test
