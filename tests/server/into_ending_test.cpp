@@ -58,6 +58,67 @@ class FirebirdIntoEnding : public FirebirdLoad {
   }
 };
 
+// Killed (SIGKILL) or interrupted (SIGINT) while its first table's rows go
+// into a database it made itself, the run leaves it with forced writes off;
+// the next run into it loads the table and sets forced writes on and the
+// default page cache again, as a database made by isql has them, and the
+// database carries no comment of the tool's.
+TEST_F(FirebirdIntoEnding, BulkModeEndsAfterAKilledFirstLoad) {
+  std::mt19937 rng(9191);
+  const Load people = People(rng, 3000);
+  const std::string reference = CreateDatabase("reference", "UTF8");
+  const std::string defaults = Settings(reference);
+  ASSERT_EQ(defaults.substr(0, 2), "1|") << defaults;
+  for (const int signal : {SIGKILL, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const std::string database = (dir_.path() / ("killed" + std::to_string(signal) + ".fdb")).string();
+    RunOptions options;
+    options.env = {{"DBFEXT_TEST_READ_DELAY_MS", "300"}, {"DBFEXT_TEST_CHUNK_BYTES", "1"}};
+    // Sent once the first staged file (.dbfext-PID-...) is beside the
+    // database: the database made, the table's rows going in.
+    options.when_writing = [&] {
+      const pid_t pid = StagingProcess();
+      ASSERT_GT(pid, 0);
+      kill(pid, signal);
+    };
+    const RunResult killed = Into({"--into", database, "PEOPLE.dbf"}, options);
+    ASSERT_EQ(killed.signal, signal) << killed.out << killed.err;
+    ASSERT_TRUE(fs::exists(database));
+
+    const RunResult again = Into({"--into", database, "PEOPLE.dbf"});
+    EXPECT_EQ(again.code, 0) << again.out << again.err;
+    EXPECT_EQ(Settings(database), defaults);
+    EXPECT_EQ(One("SELECT coalesce(RDB$DESCRIPTION, 'none') FROM RDB$DATABASE", database), "none");
+    long rows = 0, values = 0;
+    Compare({people}, database, "UTF8", &rows, &values);
+    EXPECT_EQ(rows, static_cast<long>(people.expected.size()));
+  }
+}
+
+// A creation that fails (a limit on the size of the files the run may write:
+// the engine cannot write the new database's pages) leaves no file behind,
+// and the same command without the limit makes the database and loads.
+TEST_F(FirebirdIntoEnding, FailedCreationLeavesNoFile) {
+  std::mt19937 rng(9292);
+  const Load people = People(rng, 40);
+  // The engine's lock files take 1 MB; a new database of 16 KB pages, 3 MB.
+  for (const long long limit : {1500000LL, 2500000LL}) {
+    SCOPED_TRACE(limit);
+    const std::string database = (dir_.path() / ("limited" + std::to_string(limit) + ".fdb")).string();
+    RunOptions options;
+    options.limit_file_size = limit;
+    const RunResult limited = Into({"--into", database, "PEOPLE.dbf"}, options);
+    EXPECT_EQ(limited.code, 99) << limited.out << limited.err;
+    EXPECT_FALSE(fs::exists(database)) << limited.out;
+
+    const RunResult again = Into({"--into", database, "PEOPLE.dbf"});
+    ASSERT_EQ(again.code, 0) << again.out << again.err;
+    long rows = 0, values = 0;
+    Compare({people}, database, "UTF8", &rows, &values);
+    EXPECT_EQ(rows, static_cast<long>(people.expected.size()));
+  }
+}
+
 // --replace while isql holds an uncommitted change to a row of the table:
 // the run does not wait for it without end; it says that the table is in use
 // by another transaction, exits 99, and the old rows stay. Both run embedded,
