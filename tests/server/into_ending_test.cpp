@@ -39,11 +39,11 @@ class FirebirdIntoEnding : public FirebirdLoad {
   std::string Settings(const std::string& database) {
     return One("SELECT MON$FORCED_WRITES || '|' || MON$PAGE_BUFFERS FROM MON$DATABASE", database);
   }
-  // The process whose staged file (.dbfext-PID-...) is in the test's
-  // folder, waited for up to 20 s; 0 when none came.
-  pid_t StagingProcess() {
+  // The process whose staged file (.dbfext-PID-...) is in `folder`, waited
+  // for up to 20 s; 0 when none came.
+  static pid_t StagingProcess(const fs::path& folder) {
     for (int i = 0; i < 2000; ++i) {
-      for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(".dbfext-", 0) == 0) return static_cast<pid_t>(std::atol(name.c_str() + 8));
       }
@@ -71,13 +71,17 @@ TEST_F(FirebirdIntoEnding, BulkModeEndsAfterAKilledFirstLoad) {
   ASSERT_EQ(defaults.substr(0, 2), "1|") << defaults;
   for (const int signal : {SIGKILL, SIGINT}) {
     SCOPED_TRACE(signal);
-    const std::string database = (dir_.path() / ("killed" + std::to_string(signal) + ".fdb")).string();
+    // Staged files the case before left (its run killed) are not this run's.
+    const fs::path folder = dir_.path();
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().rfind(".dbfext-", 0) == 0) fs::remove(entry.path());
+    const std::string database = (folder / ("killed" + std::to_string(signal) + ".fdb")).string();
     RunOptions options;
     options.env = {{"DBFEXT_TEST_READ_DELAY_MS", "300"}, {"DBFEXT_TEST_CHUNK_BYTES", "1"}};
     // Sent once the first staged file (.dbfext-PID-...) is beside the
     // database: the database made, the table's rows going in.
     options.when_writing = [&] {
-      const pid_t pid = StagingProcess();
+      const pid_t pid = StagingProcess(folder);
       ASSERT_GT(pid, 0);
       kill(pid, signal);
     };
