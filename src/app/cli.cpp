@@ -3,6 +3,7 @@
 #include "app/cli.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/messages.h"
 #include "firebird/names.h"
@@ -20,6 +21,19 @@ std::vector<std::string> ArgumentsOf(int argc, char** argv) {
   }
   if (argc < 1) return {};
   return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void HideSecretArguments(int argc, char** argv) {
+  static const char kOption[] = "--password";
+  const size_t length = sizeof kOption - 1;
+  const auto hide = [](char* value) {
+    for (; *value != 0; ++value) *value = '*';
+  };
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return;  // the rest are tables
+    if (std::strcmp(argv[i], kOption) == 0 && i + 1 < argc && argv[i + 1] != nullptr) hide(argv[++i]);
+    else if (std::strncmp(argv[i], kOption, length) == 0 && argv[i][length] == '=') hide(argv[i] + length + 1);
+  }
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {

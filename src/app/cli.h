@@ -51,6 +51,10 @@ struct CommandLine {
 // The arguments after the program's name: argv as the system hands it over on
 // POSIX; on Windows the system's command line split by SplitCommandLine.
 std::vector<std::string> ArgumentsOf(int argc, char** argv);
+// Overwrites the value of --password in argv's own memory (with '*'), which
+// is what other users see of the process in `ps` and /proc/PID/cmdline on
+// POSIX systems; called at the start, once ArgumentsOf has copied them.
+void HideSecretArguments(int argc, char** argv);
 
 // Splits a Windows command line: bytes up to a blank (any byte up to 32)
 // separate arguments; double quotes group blanks into an argument and are

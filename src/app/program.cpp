@@ -224,7 +224,9 @@ int ProgramMain(int argc, char** argv, const ProgramHooks& hooks) {
   SetUpProcess();
   const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
   try {
-    return Run(ParseCommandLine(ArgumentsOf(argc, argv)), program, hooks);
+    const std::vector<std::string> arguments = ArgumentsOf(argc, argv);
+    HideSecretArguments(argc, argv);
+    return Run(ParseCommandLine(arguments), program, hooks);
   } catch (const Failure& e) {
     ReportFailure(program, e.KindName(), e.Message());
   } catch (const std::bad_alloc&) {

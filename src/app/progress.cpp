@@ -17,18 +17,34 @@ std::string Count(double value) { return std::to_string(static_cast<uint64_t>(st
 
 }  // namespace
 
-std::string ProgressText(const std::string& table, uint64_t done, uint64_t total, double seconds) {
+void TimeLeft::Told(uint64_t done, double seconds) {
+  if (chunks_++ == 0) {
+    first_done_ = done;
+    first_seconds_ = seconds;
+  }
+  done_ = done;
+  seconds_ = seconds;
+}
+
+double TimeLeft::Seconds(uint64_t total) const {
+  if (chunks_ <= kMeasuredChunks || done_ <= first_done_ || seconds_ <= first_seconds_) return -1;
+  const double rate = static_cast<double>(done_ - first_done_) / (seconds_ - first_seconds_);
+  return static_cast<double>(total > done_ ? total - done_ : 0) / rate;
+}
+
+std::string ProgressText(const std::string& table, uint64_t done, uint64_t total, double seconds, double left) {
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
   std::string text = table + msg::Text(msg::kProgressRows) + std::to_string(done) + msg::Text(msg::kProgressOf) + std::to_string(total);
   text += msg::Text(msg::kProgressRate) + Count(rate);
-  if (rate > 0) text += msg::Text(msg::kProgressLeft) + Count(static_cast<double>(total - done) / rate) + msg::Text(msg::kSeconds);
+  if (left >= 0) text += msg::Text(msg::kProgressLeft) + Count(left) + msg::Text(msg::kSeconds);
   return text;
 }
 
 void ProgressLine::Show(const std::string& table, uint64_t done, uint64_t total, double seconds) {
+  left_.Told(done, seconds);
   if (seconds - last_ < (terminal_ ? kTerminalInterval : kLogInterval)) return;
   last_ = seconds;
-  const std::string text = ProgressText(table, done, total, seconds);
+  const std::string text = ProgressText(table, done, total, seconds, left_.Seconds(total));
   Console err(2);
   if (!terminal_) {
     err.Text(text).EndLine();
@@ -43,6 +59,7 @@ void ProgressLine::Show(const std::string& table, uint64_t done, uint64_t total,
 
 void ProgressLine::Done() {
   last_ = 0;
+  left_ = TimeLeft();
   if (!terminal_ || drawn_ == 0) return;
   Console(2).Text("\r" + std::string(drawn_, ' ') + "\r").Flush();
   drawn_ = 0;

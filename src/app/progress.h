@@ -11,6 +11,23 @@
 #include <cstdint>
 #include <string>
 
+// The time a table's load has left, from the progress it told (once a
+// chunk): measured from the first chunk told, which leaves out the table's
+// start (its creation, its first chunk staged), a pace the rest of the load
+// does not keep; none until kMeasuredChunks chunks more are done.
+class TimeLeft {
+ public:
+  static constexpr unsigned kMeasuredChunks = 3;
+  void Told(uint64_t done, double seconds);
+  // The seconds left, or a negative number while it is not known.
+  double Seconds(uint64_t total) const;
+
+ private:
+  unsigned chunks_ = 0;
+  uint64_t first_done_ = 0, done_ = 0;
+  double first_seconds_ = 0, seconds_ = 0;
+};
+
 class ProgressLine {
  public:
   explicit ProgressLine(bool terminal) : terminal_(terminal) {}
@@ -21,8 +38,9 @@ class ProgressLine {
   bool terminal_;
   double last_ = 0;      // when the last line was written
   size_t drawn_ = 0;     // the width of the line drawn in place
+  TimeLeft left_;        // the table's
 };
 
 // The line itself, for the tests: "NAME: rows 1200 of 5000, rows/s 350, left 10 s"
-// (in the console's language).
-std::string ProgressText(const std::string& table, uint64_t done, uint64_t total, double seconds);
+// (in the console's language); without the time left when `left` is negative.
+std::string ProgressText(const std::string& table, uint64_t done, uint64_t total, double seconds, double left);

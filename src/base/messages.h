@@ -281,6 +281,10 @@ inline constexpr Line kStagingTableOfLoad = {"таблица - промежут�
                                              "the table is a staging table of a load"};
 // A pending table that a load resumes, when another run took it first.
 inline constexpr Line kTakenByAnotherRun = {"таблицу загружает другой запуск", "another run is loading the table"};
+// --replace or --append meets rows that another transaction holds (it waited
+// kLockWaitSeconds of fbclient/client.h for them in vain).
+inline constexpr Line kTableInUse = {"таблица занята другой транзакцией, ее строки остались как были",
+                                     "the table is in use by another transaction; its rows stay as they were"};
 inline constexpr Line kPendingHoldsRows = {"в незаконченной таблице загрузки уже есть строки",
                                            "the pending table holds rows already"};
 inline constexpr Line kColumnsDiffer = {"столбцы таблицы в базе не те, что у файла",

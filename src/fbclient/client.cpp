@@ -87,7 +87,12 @@ ServerError ErrorOf(IMaster* master, IStatus* status) {
     }
   }
   const intptr_t* errors = status->getErrors();
-  return ServerError(message, HasCode(errors, isc_unavailable), FaultOf(errors));
+  unsigned kinds = 0;
+  if (HasCode(errors, isc_unavailable)) kinds |= ServerError::kEngineMissing;
+  if (HasCode(errors, isc_io_create_err)) kinds |= ServerError::kFileNotMade;
+  if (HasCode(errors, isc_lock_timeout) || HasCode(errors, isc_lock_conflict) || HasCode(errors, isc_update_conflict))
+    kinds |= ServerError::kLockConflict;
+  return ServerError(message, kinds, FaultOf(errors));
 }
 
 // Runs calls of the API; a failure becomes a ServerError.
@@ -158,7 +163,7 @@ IMessageMetadata* MetadataOf(IMaster* master, const std::vector<MessageField>& f
 // The rows inserted, from a statement's isc_info_sql_records answer: its
 // counts, each a tag, a length of two bytes and a little-endian number.
 uint64_t InsertCount(const uint8_t* info, size_t size) {
-  if (size < 3 || info[0] != isc_info_sql_records) throw ServerError("isc_info_sql_records", false);
+  if (size < 3 || info[0] != isc_info_sql_records) throw ServerError("isc_info_sql_records", 0u);
   for (size_t at = 3; at + 3 <= size && info[at] != isc_info_end;) {
     const size_t length = info[at + 1] | static_cast<size_t>(info[at + 2]) << 8;
     if (at + 3 + length > size) break;
@@ -167,7 +172,7 @@ uint64_t InsertCount(const uint8_t* info, size_t size) {
     if (info[at] == isc_info_req_insert_count) return value;
     at += 3 + length;
   }
-  throw ServerError("isc_info_req_insert_count", false);
+  throw ServerError("isc_info_req_insert_count", 0u);
 }
 
 }  // namespace
@@ -236,7 +241,8 @@ void Attachment::Detach() {
 }
 
 Transaction::Transaction(Attachment& attachment) : attachment_(attachment) {
-  const uint8_t tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
+  const uint8_t tpb[] = {isc_tpb_version3, isc_tpb_write,        isc_tpb_concurrency, isc_tpb_wait,
+                         isc_tpb_lock_timeout, 1, static_cast<uint8_t>(kLockWaitSeconds)};
   IMaster* master = attachment_.ClientOf().Master();
   Checked(master, [&] {
     Status status(master);

@@ -50,15 +50,23 @@ enum class ConnectFault {
 // A failure the server (or the client library) reported, in its own words.
 class ServerError : public Failure {
  public:
-  ServerError(const std::string& message, bool engine_missing, ConnectFault fault = ConnectFault::kNone)
-      : Failure(message), engine_missing_(engine_missing), fault_(fault) {}
+  // What the failure was, where a caller acts on it.
+  enum Kind : unsigned {
+    kEngineMissing = 1,  // the embedded engine could not be loaded
+    kFileNotMade = 2,    // the database's file could not be made (it exists, or the folder is closed)
+    kLockConflict = 4,   // another transaction holds the rows (waited for in vain)
+  };
+  ServerError(const std::string& message, unsigned kinds, ConnectFault fault = ConnectFault::kNone)
+      : Failure(message), kinds_(kinds), fault_(fault) {}
   const char* KindName() const override { return "EFirebirdError"; }
-  // The embedded engine could not be loaded.
-  bool EngineMissing() const { return engine_missing_; }
+  bool EngineMissing() const { return (kinds_ & kEngineMissing) != 0; }
+  bool FileNotMade() const { return (kinds_ & kFileNotMade) != 0; }
+  bool LockConflict() const { return (kinds_ & kLockConflict) != 0; }
+  // Why a connection failed, where the user can act on it.
   ConnectFault Fault() const { return fault_; }
 
  private:
-  bool engine_missing_;
+  unsigned kinds_;
   ConnectFault fault_;
 };
 
@@ -141,8 +149,16 @@ class Attachment {
   Firebird::IAttachment* handle_ = nullptr;
 };
 
+// How long a transaction waits for rows another transaction holds before
+// it fails with a lock conflict (ServerError::LockConflict): long enough for
+// a short write of someone else's to end, short enough that a load never
+// waits without a word for a transaction left open.
+constexpr unsigned kLockWaitSeconds = 5;
+
 class Transaction {
  public:
+  // A transaction of snapshot isolation that writes, waiting at most
+  // kLockWaitSeconds for a lock.
   explicit Transaction(Attachment& attachment);
   ~Transaction();
   Transaction(const Transaction&) = delete;

@@ -1,5 +1,6 @@
 #include "load/into_run.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -9,11 +10,13 @@
 #include "fbclient/client.h"
 #include "fbclient/client_setup.h"
 #include "load/staging.h"
+#include "load/statements.h"
 #include "load/table_load.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/library.h"
 #include "platform/process.h"
+#include "platform/temporaries.h"
 
 namespace {
 
@@ -141,6 +144,72 @@ uint64_t TablesOf(const IntoJob& job) {
   return tables;
 }
 
+// A database the tool makes itself (embedded), made and attached for the
+// load in bulk mode: made with the engine's defaults and marked
+// (statements.h), then attached again with forced writes off and a page
+// cache of 256 pages. When a step of that fails (a full disk, a size limit),
+// or a signal ends the run meanwhile, the file this run made goes: a file it
+// could not finish making would block every later run.
+std::unique_ptr<Attachment> CreateForBulkLoad(Client& client, const std::string& database, AttachOptions options) {
+  RegisterTemporary(database);
+  const auto discard = [&](bool made) {
+    UnregisterTemporary(database);
+    if (made) std::remove(database.c_str());
+  };
+  try {
+    {
+      Attachment made(client, database, options);
+      Transaction transaction(made);
+      transaction.Execute(MarkBulkSql());
+      transaction.Commit();
+      made.Detach();
+    }
+    options.create = false;
+    options.fast_load = true;
+    auto attachment = std::make_unique<Attachment>(client, database, options);
+    UnregisterTemporary(database);
+    return attachment;
+  } catch (const ServerError& e) {
+    discard(!e.FileNotMade());  // not made: the file is someone else's
+    throw;
+  } catch (...) {
+    discard(true);
+    throw;
+  }
+}
+
+// The load's attachment. `*bulk`: the database is in bulk mode, made by
+// this run, or by one that could not set it back (it carries the mark), which
+// this run finishes.
+std::unique_ptr<Attachment> OpenDatabase(Client& client, const std::string& database, const AttachOptions& options,
+                                         bool server, bool* bulk) {
+  if (server || !options.create) {
+    auto attachment = Open(client, database, options, server);
+    if (!server) {
+      Transaction transaction(*attachment);
+      *bulk = transaction.QueryNumber(BulkMarkedSql()) > 0;
+      transaction.Commit();
+    }
+    return attachment;
+  }
+  auto attachment = CreateForBulkLoad(client, database, options);
+  *bulk = true;
+  return attachment;
+}
+
+// Bulk mode ends: forced writes on and the default page cache again, then
+// the mark cleared (a run stopped between the two leaves the mark, and the
+// next run sets them again).
+void EndBulkLoad(Client& client, const std::string& database, AttachOptions options) {
+  options.create = options.fast_load = false;
+  options.restore = true;
+  Attachment attachment(client, database, options);
+  Transaction transaction(attachment);
+  transaction.Execute(UnmarkBulkSql());
+  transaction.Commit();
+  attachment.Detach();
+}
+
 }  // namespace
 
 IntoOutcome RunInto(const IntoJob& given, const IntoCallbacks& callbacks) {
@@ -162,18 +231,16 @@ IntoOutcome RunInto(const IntoJob& given, const IntoCallbacks& callbacks) {
   options.user = EnvOr(job.user, "ISC_USER");
   options.password = EnvOr(job.password, "ISC_PASSWORD");
   options.create = server ? job.create : !LookupFile(job.database, &existing);
-  // A database the tool makes itself loads with forced writes off and a
-  // page cache of 256 pages; both are set back, and the file synced, at the end.
-  options.fast_load = options.create && !server;
   std::string staging;
   if (!server) {
     PrepareEmbeddedLock();
     staging = StagingFolder(job.database);
     options.external_files = staging;
   }
+  bool bulk = false;
   std::unique_ptr<Attachment> attachment;
   try {
-    attachment = Open(*client, job.database, options, server);
+    attachment = OpenDatabase(*client, job.database, options, server, &bulk);
   } catch (const ServerError& e) {
     // Not one table could be tried: each counts as not loaded.
     outcome.database_failure = DatabaseMessage(e, server);
@@ -183,16 +250,19 @@ IntoOutcome RunInto(const IntoJob& given, const IntoCallbacks& callbacks) {
   try {
     LoadArguments(job, *attachment, staging, callbacks);
     attachment->Detach();
-    attachment.reset();
-    if (options.fast_load) {
-      AttachOptions restore = options;
-      restore.create = restore.fast_load = false;
-      restore.restore = true;
-      Attachment(*client, job.database, restore).Detach();
-      if (!SyncFileToDisk(job.database)) outcome.database_failure = msg::Text(msg::kNotSynced);
-    }
   } catch (const ServerError& e) {
     outcome.database_failure = DatabaseMessage(e, server);
+  }
+  attachment.reset();
+  // Bulk mode ends however the load went: the tables that did load stay.
+  if (bulk) {
+    try {
+      EndBulkLoad(*client, job.database, options);
+      if (!SyncFileToDisk(job.database) && !outcome.database_failure)
+        outcome.database_failure = msg::Text(msg::kNotSynced);
+    } catch (const ServerError& e) {
+      if (!outcome.database_failure) outcome.database_failure = DatabaseMessage(e, server);
+    }
   }
   return outcome;
 }

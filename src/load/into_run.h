@@ -12,7 +12,10 @@
 // - A database named by a plain path is opened by the embedded engine and,
 //   when the file does not exist, created (UTF8, pages of 16 KB) and loaded
 //   with forced writes off and a page cache of 256 pages, both set back and
-//   the file synced before the run ends. A server's database (host:path,
+//   the file synced before the run ends. The database carries a mark while
+//   they are off, so that a run stopped before it set them back leaves them
+//   to the next run into it, which sets them back at its end. A creation that
+//   fails removes the file it made. A server's database (host:path,
 //   host/port:path, inet://...) is created only with --create, and only when
 //   the server says that it does not exist: --create attaches to one that does.
 // - The embedded engine reads a table's rows from files staged beside the

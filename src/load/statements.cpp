@@ -147,6 +147,16 @@ std::string InsertStagedSql(const TableSchema& schema, const std::string& table,
          QuotedName(staging);
 }
 
+namespace {
+constexpr char kBulkMark[] = "'dbfext: bulk load, forced writes off until it ends'";
+}  // namespace
+
+std::string MarkBulkSql() { return std::string("COMMENT ON DATABASE IS ") + kBulkMark; }
+std::string UnmarkBulkSql() { return "COMMENT ON DATABASE IS NULL"; }
+std::string BulkMarkedSql() {
+  return std::string("SELECT COUNT(*) FROM RDB$DATABASE WHERE RDB$DESCRIPTION = ") + kBulkMark;
+}
+
 std::string DeleteRowsSql(const std::string& table) { return "DELETE FROM " + QuotedName(table); }
 std::string CountRowsSql(const std::string& table) { return "SELECT COUNT(*) FROM " + QuotedName(table); }
 

@@ -41,6 +41,14 @@ std::string MarkPendingSql(const TableSchema& schema, const std::string& table);
 std::string ClaimSql(const std::string& table);
 std::string UnmarkSql(const std::string& table);
 std::string StateSql(const TableSchema& schema, const std::string& table);
+// The mark of a database that the tool made and loads in bulk mode (forced
+// writes off, a small page cache): a comment on the database, set before
+// bulk mode goes on and cleared once it is off again, so that a run that
+// could not finish leaves the mark for the next run to finish the job.
+// BulkMarkedSql: 1 when the database carries it, else 0.
+std::string MarkBulkSql();
+std::string UnmarkBulkSql();
+std::string BulkMarkedSql();
 std::string DeleteRowsSql(const std::string& table);
 std::string CountRowsSql(const std::string& table);
 // A load through staged files, which the embedded engine reads as external

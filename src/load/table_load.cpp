@@ -86,6 +86,7 @@ class TableLoad {
   bool Skip(const msg::Line& why);
   void Claim(Transaction& transaction);
   void Load();
+  void DeleteRows(Transaction& transaction);
   ConvertedTable InsertRows(Transaction& transaction, const Progress& progress);
   ConvertedTable StageRows(Transaction& transaction, Staging& staging, const Progress& progress);
   uint64_t ChunkRows(uint64_t record_bytes) const;
@@ -187,7 +188,7 @@ void TableLoad::Load() {
   }
   Transaction transaction(attachment_);
   if (pending_) Claim(transaction);
-  if (job_.replace) transaction.Execute(DeleteRowsSql(out_.table));
+  if (job_.replace) DeleteRows(transaction);
   const std::string& name = out_.table;
   Progress progress;
   if (callbacks_.progress) progress = [&](uint64_t done, uint64_t total) { callbacks_.progress(name, done, total); };
@@ -201,6 +202,19 @@ void TableLoad::Load() {
   for (const auto& count : out_.converted->NotRead().Counts()) out_.not_carried += count.second;
   if (pending_) transaction.Execute(UnmarkSql(out_.table));
   transaction.Commit();
+}
+
+// --replace's delete of the old rows, in the load's transaction: rows that
+// another transaction holds make it fail after kLockWaitSeconds, and the
+// line says that the table is in use (the transaction rolls back, the old
+// rows stay).
+void TableLoad::DeleteRows(Transaction& transaction) {
+  try {
+    transaction.Execute(DeleteRowsSql(out_.table));
+  } catch (const ServerError& e) {
+    if (!e.LockConflict()) throw;
+    throw Failure(msg::Text(msg::kTableInUse));
+  }
 }
 
 // Records a chunk: a share of the header's count, at least job_.chunk_bytes.
