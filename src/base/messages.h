@@ -276,6 +276,15 @@ inline constexpr Line kOtherLoadsPending = {
     "the table is another load's pending table (a load of another definition)"};
 inline constexpr Line kStagingTableOfLoad = {"таблица - промежуточная таблица загрузки",
                                              "the table is a staging table of a load"};
+// A name whose object is no persistent table: a load neither replaces nor
+// appends to it.
+inline constexpr Line kTargetIsView = {"это представление (VIEW), а не таблица",
+                                       "it is a view, not a table"};
+inline constexpr Line kTargetIsTemporary = {"это глобальная временная таблица: ее строки не остаются в базе",
+                                            "it is a global temporary table: its rows do not stay in the database"};
+inline constexpr Line kTargetIsExternal = {"это внешняя таблица (EXTERNAL FILE), а не таблица базы",
+                                           "it is an external table (EXTERNAL FILE), not a table of the database"};
+inline constexpr Line kTargetIsSystem = {"это системная таблица Firebird", "it is a system table of Firebird"};
 // A pending table that a load resumes, when another run took it first.
 inline constexpr Line kTakenByAnotherRun = {"таблицу загружает другой запуск", "another run is loading the table"};
 inline constexpr Line kPendingHoldsRows = {"в незаконченной таблице загрузки уже есть строки",
