@@ -65,8 +65,7 @@ TableJob JobOf(const CommandLine& cl, const TableReader& table_reader) {
 }
 
 // What came of the job: its warnings, then its refusal, its failure, or the
-// final line and the report of what the aligned and load layouts could not
-// carry.
+// final line and the report of what the run could not carry (report.h).
 int Print(const TableOutcome& outcome, Console& out, const std::string& program) {
   for (const std::string& line : outcome.code_page.Lines()) Console(2).Text(line).EndLine();
   if (outcome.refusal) return Refused(out, *outcome.refusal);
@@ -77,12 +76,10 @@ int Print(const TableOutcome& outcome, Console& out, const std::string& program)
   if (outcome.data_not_readable) Console(2).Text(msg::kDataNotReadable).EndLine();
   if (outcome.memos_left_out) Console(2).Text(msg::kMemosLeftOut).EndLine();
   out.Text(msg::kDone).EndLine();
-  if (outcome.converted->TableLayout() != Layout::kPacked) {
-    const std::vector<std::string> lines = ReportLines(*outcome.converted);
-    if (!lines.empty()) {
-      Console err(2);
-      for (const std::string& line : lines) err.Text(line).EndLine();
-    }
+  const std::vector<std::string> lines = ReportLines(*outcome.converted);
+  if (!lines.empty()) {
+    Console err(2);
+    for (const std::string& line : lines) err.Text(line).EndLine();
   }
   return kExitDone;
 }
