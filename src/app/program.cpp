@@ -16,6 +16,7 @@
 #include "app/report_file.h"
 #include "base/messages.h"
 #include "convert/report.h"
+#include "firebird/sql.h"
 #include "platform/os.h"
 #include "platform/process.h"
 
@@ -45,7 +46,10 @@ ConversionOptions OptionsOf(const CommandLine& cl) {
   options.load_table = cl.load;
   options.records_past_count = cl.records_past_count;
   options.log_every_value = !cl.report.empty();
-  options.record_number = cl.record_number;
+  // The column of record numbers is named by the rule of the table's name:
+  // its Latin letters in capitals, as the server stores an unquoted name, so
+  // that `select rn from t` finds the column `--record-number rn` makes.
+  options.record_number = StoredName(cl.record_number);
   return options;
 }
 
