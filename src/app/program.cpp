@@ -16,6 +16,7 @@
 #include "app/report_file.h"
 #include "base/messages.h"
 #include "convert/report.h"
+#include "firebird/sql.h"
 #include "platform/os.h"
 #include "platform/process.h"
 
@@ -45,7 +46,10 @@ ConversionOptions OptionsOf(const CommandLine& cl) {
   options.load_table = cl.load;
   options.records_past_count = cl.records_past_count;
   options.log_every_value = !cl.report.empty();
-  options.record_number = cl.record_number;
+  // The column of record numbers is named by the rule of the table's name:
+  // its Latin letters in capitals, as the server stores an unquoted name, so
+  // that `select rn from t` finds the column `--record-number rn` makes.
+  options.record_number = StoredName(cl.record_number);
   return options;
 }
 
@@ -65,8 +69,7 @@ TableJob JobOf(const CommandLine& cl, const TableReader& table_reader) {
 }
 
 // What came of the job: its warnings, then its refusal, its failure, or the
-// final line and the report of what the aligned and load layouts could not
-// carry.
+// final line and the report of what the run could not carry (report.h).
 int Print(const TableOutcome& outcome, Console& out, const std::string& program) {
   for (const std::string& line : outcome.code_page.Lines()) Console(2).Text(line).EndLine();
   if (outcome.refusal) return Refused(out, *outcome.refusal);
@@ -77,12 +80,10 @@ int Print(const TableOutcome& outcome, Console& out, const std::string& program)
   if (outcome.data_not_readable) Console(2).Text(msg::kDataNotReadable).EndLine();
   if (outcome.memos_left_out) Console(2).Text(msg::kMemosLeftOut).EndLine();
   out.Text(msg::kDone).EndLine();
-  if (outcome.converted->TableLayout() != Layout::kPacked) {
-    const std::vector<std::string> lines = ReportLines(*outcome.converted);
-    if (!lines.empty()) {
-      Console err(2);
-      for (const std::string& line : lines) err.Text(line).EndLine();
-    }
+  const std::vector<std::string> lines = ReportLines(*outcome.converted);
+  if (!lines.empty()) {
+    Console err(2);
+    for (const std::string& line : lines) err.Text(line).EndLine();
   }
   return kExitDone;
 }

@@ -83,23 +83,27 @@ inline constexpr Line kCodePageTitle = {"кодовую страницу ", "cod
 // The report of what a run could not carry as the table held it, on standard
 // error after the final line: a title, then a line a column (kReportColumn,
 // the name, kReportNotRead, the count, kReportInstead, what stands instead,
-// kReportRecords, the first few records and values), then the records past
-// the count and the deleted ones.
+// kReportRecords, the first few records and values), then the records the
+// file lacks, the records past the count and the deleted ones.
 inline constexpr Line kReportTitle = {"Перенесено не все:", "Not everything was carried:"};
 inline constexpr Line kReportColumn = {"  поле ", "  field "};
 inline constexpr Line kReportNotRead = {": не прочитано значений: ", ": values not read: "};
 inline constexpr Line kReportInstead = {", вместо них ", ", instead of them "};
 inline constexpr Line kReportEmptyString = {"пустая строка", "an empty string"};
 inline constexpr Line kReportRecords = {"; записи: ", "; records: "};
+inline constexpr Line kReportMissing = {"  записей, учтенных в заголовке, нет в файле (он обрывается раньше): ",
+                                        "  records the header counts that the file does not hold (it ends early): "};
 inline constexpr Line kReportPastCount = {"  записей после числа в заголовке: ", "  records after the header's count: "};
 inline constexpr Line kReportPastCountLeft = {", не перенесены", ", not carried"};
 inline constexpr Line kPastCountOption = {"; их переносит --records-past-count", "; --records-past-count carries them"};
 inline constexpr Line kReportDeleted = {"  удаленных записей не перенесено: ", "  deleted records not carried: "};
 inline constexpr Line kReportReplaced = {"  знаков, которых нет в наборе символов, заменено на ?: ", "  characters the character set lacks, written as ?: "};
 // --strict: the first value not carried (record, field, value), or the
-// records past the count.
+// records the file lacks, or the records past the count.
 inline constexpr Line kStrictValue = {"? Значение не прочитано (--strict): запись ", "? A value not read (--strict): record "};
 inline constexpr Line kStrictField = {", поле ", ", field "};
+inline constexpr Line kStrictMissing = {"? Записей, учтенных в заголовке, нет в файле (--strict): ",
+                                        "? Records the header counts missing from the file (--strict): "};
 inline constexpr Line kStrictPastCount = {"? Записи после числа в заголовке не перенесены (--strict): ", "? Records after the header's count not carried (--strict): "};
 inline constexpr Line kStrictReplaced = {"? Знаки, которых нет в наборе символов, заменены на ? (--strict): ", "? Characters the character set lacks written as ? (--strict): "};
 
@@ -279,6 +283,15 @@ inline constexpr Line kOtherLoadsPending = {
     "the table is another load's pending table (a load of another definition)"};
 inline constexpr Line kStagingTableOfLoad = {"таблица - промежуточная таблица загрузки",
                                              "the table is a staging table of a load"};
+// A name whose object is no persistent table: a load neither replaces nor
+// appends to it.
+inline constexpr Line kTargetIsView = {"это представление (VIEW), а не таблица",
+                                       "it is a view, not a table"};
+inline constexpr Line kTargetIsTemporary = {"это глобальная временная таблица: ее строки не остаются в базе",
+                                            "it is a global temporary table: its rows do not stay in the database"};
+inline constexpr Line kTargetIsExternal = {"это внешняя таблица (EXTERNAL FILE), а не таблица базы",
+                                           "it is an external table (EXTERNAL FILE), not a table of the database"};
+inline constexpr Line kTargetIsSystem = {"это системная таблица Firebird", "it is a system table of Firebird"};
 // A pending table that a load resumes, when another run took it first.
 inline constexpr Line kTakenByAnotherRun = {"таблицу загружает другой запуск", "another run is loading the table"};
 // --replace or --append meets rows that another transaction holds (it waited

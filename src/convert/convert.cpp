@@ -269,7 +269,7 @@ ConvertedTable OpenedTable::WriteData(OutputFile& data, unsigned threads, const 
     if (pieces) log.AddReplaced(pieces->Replaced());
   }
   return ConvertedTable(options_, std::move(schema_), records, records - deleted, std::move(log),
-                        area.RecordsPastCount(), memo_pieces);
+                        area, memo_pieces);
 }
 
 ConvertedTable OpenedTable::WriteRecords(OutputFile& rows, const MemoSinkMaker& make_memos,
@@ -282,7 +282,7 @@ ConvertedTable OpenedTable::WriteRecords(OutputFile& rows, const MemoSinkMaker& 
   if (memos) log.AddReplaced(memos->Replaced());
   const uint64_t records = area.Records();
   return ConvertedTable(options_, std::move(schema_), records, records - deleted, std::move(log),
-                        area.RecordsPastCount(), false);
+                        area, false);
 }
 
 std::string ConvertedTable::Script(const std::string& data_name) const {

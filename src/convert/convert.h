@@ -122,6 +122,9 @@ class ConvertedTable {
   // Whole records after the header's count, and whether they were converted.
   uint64_t RecordsPastCount() const { return past_count_; }
   bool PastCountConverted() const { return past_count_converted_; }
+  // The records the header counts that the file does not hold (it ends
+  // early): lost, like a value not read.
+  uint64_t RecordsMissing() const { return missing_; }
   // Whether the memo pieces file was written (a load read the memos).
   bool WroteMemoPieces() const { return memo_pieces_; }
 
@@ -133,14 +136,15 @@ class ConvertedTable {
  private:
   friend class OpenedTable;
   ConvertedTable(const ConversionOptions& options, TableSchema schema, uint64_t records, uint64_t kept_records,
-                 CarryLog log, uint64_t past_count, bool memo_pieces)
+                 CarryLog log, const DataArea& area, bool memo_pieces)
       : schema_(std::move(schema)),
         load_table_(options.load_table),
         past_count_converted_(options.records_past_count),
         records_(records),
         kept_records_(kept_records),
         log_(std::move(log)),
-        past_count_(past_count),
+        past_count_(area.RecordsPastCount()),
+        missing_(area.RecordsMissing()),
         memo_pieces_(memo_pieces) {}
   TableSchema schema_;
   std::string load_table_;
@@ -149,5 +153,6 @@ class ConvertedTable {
   uint64_t kept_records_;  // of those, not marked deleted
   CarryLog log_;
   uint64_t past_count_;
+  uint64_t missing_;
   bool memo_pieces_;
 };

@@ -101,6 +101,11 @@ std::string Json(const std::string& utf8) {
 
 std::vector<std::string> ReportLines(const ConvertedTable& t) {
   std::vector<std::string> lines;
+  const std::string missing = msg::Text(msg::kReportMissing) + std::to_string(t.RecordsMissing());
+  if (t.TableLayout() == Layout::kPacked) {
+    if (t.RecordsMissing() > 0) lines = {msg::Text(msg::kReportTitle), missing};
+    return lines;
+  }
   const std::vector<ColumnInfo> columns = ColumnsOf(t);
   const std::vector<NotRead> kept = t.NotRead().Kept();
   for (const auto& [column, count] : t.NotRead().Counts()) {
@@ -117,6 +122,7 @@ std::vector<std::string> ReportLines(const ConvertedTable& t) {
     if (count > shown) line += ", ...";
     lines.push_back(line);
   }
+  if (t.RecordsMissing() > 0) lines.push_back(missing);
   if (t.RecordsPastCount() > 0 && !t.PastCountConverted())
     lines.push_back(msg::Text(msg::kReportPastCount) + std::to_string(t.RecordsPastCount()) +
                     msg::Text(msg::kReportPastCountLeft) + msg::Text(msg::kPastCountOption));
@@ -140,6 +146,8 @@ std::string ReportJson(const ConvertedTable& t, const std::string& table_name) {
   json += "  \"records\": " + std::to_string(t.Records()) + ",\n";
   json += "  \"records_past_count\": " + std::to_string(t.RecordsPastCount()) + ",\n";
   json += std::string("  \"records_past_count_converted\": ") + (t.PastCountConverted() ? "true" : "false") + ",\n";
+  // The field is there only for a table cut short, where it is not 0.
+  if (t.RecordsMissing() > 0) json += "  \"records_missing\": " + std::to_string(t.RecordsMissing()) + ",\n";
   json += "  \"deleted_records_left_out\": " + std::to_string(t.Deleted()) + ",\n";
   json += "  \"characters_replaced\": " + std::to_string(t.NotRead().Replaced()) + ",\n";
   json += "  \"columns_not_read\": [";
@@ -175,6 +183,7 @@ std::optional<std::string> StrictRefusal(const ConvertedTable& t) {
     return msg::Text(msg::kStrictValue) + std::to_string(v.record) + msg::Text(msg::kStrictField) + c.name + ": " +
            (hex ? "0x" + value : "\"" + value + "\"");
   }
+  if (t.RecordsMissing() > 0) return msg::Text(msg::kStrictMissing) + std::to_string(t.RecordsMissing());
   if (t.RecordsPastCount() > 0 && !t.PastCountConverted())
     return msg::Text(msg::kStrictPastCount) + std::to_string(t.RecordsPastCount()) + msg::Text(msg::kPastCountOption);
   if (t.NotRead().Replaced() > 0) return msg::Text(msg::kStrictReplaced) + std::to_string(t.NotRead().Replaced());

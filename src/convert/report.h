@@ -1,7 +1,9 @@
 // The report of what a run could not carry as the table held it: values that
-// could not be read (what stands instead), records after the header's count
-// left out, deleted records a load leaves out, characters written as '?'. Lines for standard error, the
-// same facts as JSON for scripts, and the first of them for --strict.
+// could not be read (what stands instead), records the header counts that a
+// file cut short does not hold, records after the header's count left out,
+// deleted records a load leaves out, characters written as '?'. Lines for
+// standard error, the same facts as JSON for scripts, and the first of them
+// for --strict.
 //
 // Contract: every text is UTF-8 (the tool's own words, field names and the
 // table's text converted from their code pages; binary values in hex); the
@@ -15,7 +17,9 @@
 
 #include "convert/convert.h"
 
-// The report's lines, none when everything was carried.
+// The report's lines, none when everything was carried. The packed layout,
+// whose values are -1 by design, gets the lines of the records the file
+// lacks only.
 std::vector<std::string> ReportLines(const ConvertedTable& table);
 
 // The same facts as one JSON object, every value not read included when the

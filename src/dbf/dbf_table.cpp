@@ -104,6 +104,9 @@ DataArea::DataArea(InputFile& table, const DbfHeader& header, uint64_t data_offs
   // whole record, the end-of-file marker or a record cut short, are left alone.
   const uint64_t present = record_length_ > 0 && size > data_offset ? (size - data_offset) / record_length_ : 0;
   records_ = count > 0 ? std::min<uint64_t>(present, static_cast<uint64_t>(count)) : 0;
+  // A file that ends before the count is a table cut short (a copy stopped,
+  // a disk full): the records it lacks are lost, and the caller says so.
+  missing_ = count > 0 ? static_cast<uint64_t>(count) - records_ : 0;
   // Writers that stopped before they updated the count (or never did) leave
   // whole records after it; the end-of-file mark, where a record would start,
   // ends them. They are counted, and converted when asked for.

@@ -159,6 +159,10 @@ class DataArea {
   // The whole records after the header's count and before the end-of-file
   // mark (a record whose first byte is 0x1A) or the end of the file.
   uint64_t RecordsPastCount() const { return past_count_; }
+  // The records the header counts that the file does not hold whole: it ends
+  // before them (a record cut short is one of them). A count of 2^31 or more
+  // is a damaged header, not a count of records, and misses none.
+  uint64_t RecordsMissing() const { return missing_; }
   uint16_t RecordLength() const { return record_length_; }
 
   // Reads records [first, first + count) into `buffer` (count * record length
@@ -178,6 +182,7 @@ class DataArea {
   uint16_t record_length_;
   uint64_t records_ = 0;
   uint64_t past_count_ = 0;
+  uint64_t missing_ = 0;
   uint64_t next_ = 0;  // the first record of the next chunk
   std::unique_ptr<uint8_t[]> chunk_;
 };

@@ -53,6 +53,21 @@ std::string MarkTableSql(const std::string& name, const std::string& mark);
 std::string UnmarkTableSql(const std::string& name);
 
 // What table `name` is to a load whose pending mark is `pending`: a query of
-// one number, a TableState.
-enum class TableState { kNone = 0, kOther = 1, kOwnPending = 2, kOtherPending = 3, kStaging = 4 };
+// one number, a TableState. Only a persistent base table is a load's to
+// take: a view (whose DELETE reaches its base tables), a global temporary
+// table (whose rows go at the commit or with the connection), an external
+// table and a system or virtual table each have a state of their own, which
+// a mark on them does not change; a staging table of a load (an external
+// table) is known by its mark.
+enum class TableState {
+  kNone = 0,
+  kOther = 1,
+  kOwnPending = 2,
+  kOtherPending = 3,
+  kStaging = 4,
+  kView = 5,
+  kTemporary = 6,
+  kExternal = 7,
+  kSystem = 8
+};
 std::string TableStateSql(const std::string& name, const std::string& pending);

@@ -27,6 +27,9 @@
 // - Each table loads all or nothing (table_load.h). A table that exists is
 //   skipped unless --replace (its rows deleted and the new ones inserted in
 //   one transaction) or --append; either needs the columns to match the file's.
+//   Only a persistent table of the database is one: a view, a global
+//   temporary table, an external or a system table of the name is refused
+//   with a line that says what it is.
 // - A table that a run stopped from outside (killed) left created and empty
 //   carries the pending mark of its definition, which the load script makes
 //   too: a load of the same definition, by either path, claims it in the

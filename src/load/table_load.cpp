@@ -113,13 +113,19 @@ bool TableLoad::Open() {
 // and committed when it does not exist; resumed, as if just made, when a load
 // of the same definition (by either path) left it pending; when it is another
 // table, taken only by --replace or --append and only with the file's
-// columns; another load's pending table or a staging table is refused.
+// columns; another load's pending table or a staging table is refused. A
+// view, a global temporary table, an external or a system table is no table
+// whose rows a load may replace or add to: each is refused by what it is.
 bool TableLoad::Prepare() {
   const TableSchema& schema = opened_->Schema();
   Transaction transaction(attachment_);
   switch (static_cast<TableState>(transaction.QueryNumber(StateSql(schema, out_.table)))) {
     case TableState::kOtherPending: return Skip(msg::kOtherLoadsPending);
     case TableState::kStaging: return Skip(msg::kStagingTableOfLoad);
+    case TableState::kView: return Refuse(msg::Text(msg::kTargetIsView), false);
+    case TableState::kTemporary: return Refuse(msg::Text(msg::kTargetIsTemporary), false);
+    case TableState::kExternal: return Refuse(msg::Text(msg::kTargetIsExternal), false);
+    case TableState::kSystem: return Refuse(msg::Text(msg::kTargetIsSystem), false);
     case TableState::kOwnPending:
       pending_ = true;
       return true;

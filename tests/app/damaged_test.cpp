@@ -22,7 +22,14 @@ struct Case {
   std::string out;                  // standard output
   int code;
   std::optional<std::string> data;  // the data file, or none at all
+  std::string err = "";             // standard error
 };
+
+// Standard error of a table whose file holds `missing` records fewer than its
+// header counts.
+std::string Missing(uint64_t missing) {
+  return Dos(msg::kReportTitle.ru) + "\r\n" + Dos(msg::kReportMissing.ru) + std::to_string(missing) + "\r\n";
+}
 
 std::string Text(const std::string& s) { return U16(static_cast<uint16_t>(s.size())) + s; }
 
@@ -42,17 +49,18 @@ std::vector<Case> Catalogue() {
   cases.push_back({"header only", Cut(table, 32), kNotDbf, 99, std::nullopt});
   cases.push_back({"descriptors cut in the middle", Cut(table, 32 + 32 + 10), kNotDbf, 99, std::nullopt});
   cases.push_back({"no terminator, then the end", Cut(table, 32 + 64), kNotDbf, 99, std::nullopt});
-  cases.push_back({"terminator is the last byte", Cut(table, records_at), kDone, 0, ""});
+  cases.push_back({"terminator is the last byte", Cut(table, records_at), kDone, 0, "", Missing(3)});
   // With the terminator byte damaged the first record is read as a descriptor
   // and the reading goes on until the file ends inside a block.
   cases.push_back({"terminator damaged", SetByte(table, records_at - 1, ' '), kNotDbf, 99, std::nullopt});
-  cases.push_back({"record length 0", TableBuilder(good).RecordLength(0).Build(), kDone, 0, ""});
+  cases.push_back({"record length 0", TableBuilder(good).RecordLength(0).Build(), kDone, 0, "", Missing(3)});
   cases.push_back({"record count 0", TableBuilder(good).RecordCount(0).Build(), kDone, 0, ""});
-  cases.push_back({"record count above the records", TableBuilder(good).RecordCount(1000).Build(), kDone, 0, data});
+  cases.push_back(
+      {"record count above the records", TableBuilder(good).RecordCount(1000).Build(), kDone, 0, data, Missing(997)});
   cases.push_back({"record count 2^31", TableBuilder(good).RecordCount(0x80000000u).Build(), kDone, 0, ""});
   cases.push_back({"record count 2^32-1", TableBuilder(good).RecordCount(0xFFFFFFFFu).Build(), kDone, 0, ""});
   cases.push_back({"data cut inside a record", Cut(table, records_at + 10 + 10 + 5), kDone, 0,
-                   Text("abcd") + U32(125) + Text("efgh") + U32(static_cast<uint32_t>(-10))});
+                   Text("abcd") + U32(125) + Text("efgh") + U32(static_cast<uint32_t>(-10)), Missing(1)});
   {
     // Records of 6 bytes where the fields need 10: the fields' missing bytes are blanks.
     TableBuilder b;
@@ -119,7 +127,7 @@ TEST(DamagedTables, Catalogue) {
     WriteFile(dir.path() / "t.dbf", c.table);
     RunResult r = RunTool({"t.dbf", "t.dat", "t.sql"}, dir.path());
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(ReadFile(dir.path() / "t.dbf"), c.table);
     if (c.data) {

@@ -214,6 +214,41 @@ TEST(DataArea, FileShorterThanAtSetUpEndsAtTheLastWholeRecord) {
   EXPECT_EQ(got, table.substr(offset, 1500 * 100));
 }
 
+// What the area converts, and what the header counts that the file lacks:
+// records the count names past the end of the file (a record cut short among
+// them) are missing; records past the count are not, and a count of 2^31 or
+// more is no count.
+TEST(DataArea, RecordsMissingAreTheCountedOnesTheFileLacks) {
+  struct Case {
+    const char* name;
+    std::string table;
+    uint64_t records, missing, past_count;
+  };
+  const size_t offset = Numbered(0).DataOffset();
+  const std::string ten = Numbered(10).Build();
+  const Case cases[] = {
+      {"whole", ten, 10, 0, 0},
+      {"cut after 6 records", Cut(ten, offset + 6 * 100), 6, 4, 0},
+      {"cut inside the 7th record", Cut(ten, offset + 6 * 100 + 50), 6, 4, 0},
+      {"no records left", Cut(ten, offset), 0, 10, 0},
+      {"a count above the records", Numbered(10).RecordCount(25).Build(), 10, 15, 0},
+      {"a count below the records", Numbered(10).RecordCount(4).Build(), 4, 0, 6},
+      {"a count of 2^31", Numbered(10).RecordCount(0x80000000u).Build(), 0, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryInput in(c.table);
+    const DbfHeader header = ReadTableHeader(in);
+    FieldList fields;
+    uint64_t data_offset = 0;
+    ASSERT_TRUE(ReadFieldDescriptors(in, header, &fields, &data_offset));
+    const DataArea area(in, header, data_offset);
+    EXPECT_EQ(area.Records(), c.records);
+    EXPECT_EQ(area.RecordsMissing(), c.missing);
+    EXPECT_EQ(area.RecordsPastCount(), c.past_count);
+  }
+}
+
 TEST(IsVersion3Layout, EveryVersionByte) {
   const std::vector<int> same = {0x03, 0x30, 0x31, 0x32, 0x43, 0x63, 0x83, 0x8B, 0xCB, 0xF5, 0xFB};
   for (int v = 0; v < 256; ++v) {

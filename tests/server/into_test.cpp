@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "firebird/sql.h"
 #include "server_fixture.h"
 
 namespace firebird_test {
@@ -329,7 +330,8 @@ TEST_F(FirebirdInto, FailureInTheMiddleLeavesNothing) {
 
 // --record-number: the source record's number (from 1, deleted records
 // counted) in an INTEGER column of that name, the table's first; a Cyrillic
-// name too.
+// name too. A name in small Latin letters gets them in capitals, as the
+// table's name does, and an unquoted query finds it.
 TEST_F(FirebirdInto, RecordNumbers) {
   TableBuilder b;
   b.Field("TITLE", 'C', 8).Field("N", 'N', 4);
@@ -340,11 +342,12 @@ TEST_F(FirebirdInto, RecordNumbers) {
     if (!deleted) expected += "#" + std::to_string(r) + "|row" + std::to_string(r) + "|" + std::to_string(r * 3) + "\n";
   }
   WriteFile(dir_.path() / "nums.dbf", b.Build());
-  for (const std::string& name : {std::string("RECNO"), std::string("Номер")}) {
+  const std::pair<std::string, std::string> names[] = {{"RECNO", "\"RECNO\""}, {"Номер", "\"Номер\""}, {"rn", "rn"}};
+  for (const auto& [name, in_query] : names) {
     const RunResult r = Into({"--into", Database(), "--replace", "--record-number", name, "nums.dbf"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    const std::string column = Convert(name, "CP866");
-    std::string out = Query("SELECT '#' || \"" + column + "\" || '|' || TRIM(\"TITLE\") || '|' || \"N\" FROM \"NUMS\" "
+    const std::string column = Convert(StoredName(name), "CP866");
+    std::string out = Query("SELECT '#' || " + Convert(in_query, "CP866") + " || '|' || TRIM(\"TITLE\") || '|' || \"N\" FROM \"NUMS\" "
                             "ORDER BY 1;\nSELECT '%' || TRIM(RDB$FIELD_NAME) || '|' FROM RDB$RELATION_FIELDS WHERE "
                             "RDB$RELATION_NAME = 'NUMS' AND RDB$FIELD_POSITION = 0;\n",
                             Database());
