@@ -30,6 +30,9 @@ inline const char* Text(const Line& line) { return RunLanguage() == Language::kE
 
 inline constexpr Line kNotSupported = {"? Этот dbf-формат не поддерживается.", "? This dbf format is not supported."};
 inline constexpr Line kNotDbf = {"? Это не dbf-файлy", "? This is not a dbf file"};
+// A dBASE 7 table (version byte 0x04, or 0x8C with a memo file): its field
+// descriptors are of another size, which the tool does not read.
+inline constexpr Line kDbase7 = {"? Это таблица dBASE 7: эту версию программа не читает.", "? This is a dBASE 7 table: the tool does not read that version."};
 inline constexpr Line kNoDataName = {"Отсутствющее имя результирующего файла.", "The data file's name is missing."};
 inline constexpr Line kNoScriptName = {"Отсутствющее имя файла SQL-запроса.", "The SQL script's name is missing."};
 inline constexpr Line kSameAsTable = {"Файл совпадает с исходной таблицей.", "The file is the source table."};
@@ -120,15 +123,13 @@ inline constexpr Line kFailureModule = {" in module ", " in module "};
 inline constexpr Line kFailureAddress = {" at 00000000004012AB.", " at 00000000004012AB."};
 
 // --help: "dbfext", the version, kHelpTitle, then the lines of kHelp.
-inline constexpr Line kHelpTitle = {" - перенос таблицы dBASE (текст в кодовой странице 866)", " - moves a dBASE table (text in code page 866)"};
+inline constexpr Line kHelpTitle = {" - перенос таблиц dBASE, FoxPro и Visual FoxPro в Firebird", " - moves dBASE, FoxPro and Visual FoxPro tables into Firebird"};
 inline constexpr Line kHelp[] = {
-    {"в SQL-сервер: файл данных и запрос Create table et External File '...'.",
-     "to an SQL server: a data file and a script Create table et External File '...'."},
     {"", ""},
-    {"Вызов: dbfext [ключи] таблица.dbf данные.dat запрос.sql",
-     "Usage: dbfext [options] table.dbf data.dat script.sql"},
-    {"       dbfext --into база [ключи] таблица.dbf|папка...",
-     "       dbfext --into database [options] table.dbf|folder..."},
+    {"Вызов: dbfext --into база [ключи] таблица.dbf|папка...",
+     "Usage: dbfext --into database [options] table.dbf|folder..."},
+    {"       dbfext [ключи] таблица.dbf данные.dat запрос.sql",
+     "       dbfext [options] table.dbf data.dat script.sql"},
     {"", ""},
     {"  --into база  загрузка таблиц в базу Firebird самой программой (через",
      "  --into DB    the tables loaded into a Firebird database by the tool itself"},
@@ -153,10 +154,16 @@ inline constexpr Line kHelp[] = {
     {"  --quiet      без строки хода загрузки",
      "  --quiet      no progress line"},
     {"", ""},
-    {"  таблица.dbf  исходная таблица dBASE III (версия 3; с --aligned и --load",
-     "  table.dbf    the source dBASE III table (version 3; with --aligned and --load"},
-    {"               также dBASE III+ и IV, FoxPro, Visual FoxPro); не изменяется",
-     "               also dBASE III+ and IV, FoxPro, Visual FoxPro); left as it is"},
+    {"Без --into - файл данных и запрос Create table et External File '...'",
+     "Without --into: a data file and a script Create table et External File '...'"},
+    {"для SQL-сервера:",
+     "for an SQL server:"},
+    {"  таблица.dbf  исходная таблица dBASE III (версия 3; с --into, --aligned и",
+     "  table.dbf    the source dBASE III table (version 3; with --into, --aligned"},
+    {"               --load также dBASE III+ и IV, FoxPro, Visual FoxPro); не",
+     "               and --load also dBASE III+ and IV, FoxPro, Visual FoxPro);"},
+    {"               изменяется",
+     "               left as it is"},
     {"  данные.dat   результирующий файл: записи таблицы в двоичном виде,",
      "  data.dat     the data file: the table's records in binary form,"},
     {"               текст в кодировке Windows-1251; заменяется",

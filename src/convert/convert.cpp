@@ -39,6 +39,8 @@ std::variant<OpenedTable, Refusal> OpenedTable::Open(InputFile& table, Conversio
   // is; the packed layout's readers take version 3 only.
   const bool accepted = options.layout != Layout::kPacked ? IsVersion3Layout(header.Version())
                                                           : header.Version() == kVersionDbase3;
+  if (!accepted && options.layout != Layout::kPacked && IsDbase7(header.Version()))
+    return Refusal{std::nullopt, msg::Text(msg::kDbase7)};
   if (!accepted)
     return Refusal{std::nullopt, msg::Text(header.Version() == kVersionDbase4 ? msg::kNotSupported : msg::kNotDbf)};
   FieldList fields;

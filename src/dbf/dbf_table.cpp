@@ -15,6 +15,8 @@ bool IsVersion3Layout(uint8_t version) {
   return IsVisualFoxPro(version);
 }
 
+bool IsDbase7(uint8_t version) { return version == 0x04 || version == 0x8C; }
+
 bool IsVisualFoxPro(uint8_t version) { return version >= 0x30 && version <= 0x32; }
 
 bool IsDbase4Memo(uint8_t version) { return version == 0x8B || version == 0xCB; }

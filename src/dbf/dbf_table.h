@@ -41,6 +41,9 @@ constexpr uint8_t kVersionDbase4 = 4;
 // and Visual FoxPro (0x30, 0x31, 0x32), whose 263 bytes after the descriptors
 // the header length steps over.
 bool IsVersion3Layout(uint8_t version);
+// A dBASE 7 table: version byte 0x04, or 0x8C with a memo file. Its field
+// descriptors are 48 bytes, not 32: the tool names it and does not read it.
+bool IsDbase7(uint8_t version);
 // Visual FoxPro tables: their descriptors carry field flags.
 bool IsVisualFoxPro(uint8_t version);
 // dBASE IV tables with a memo file: its header gives the block size.

@@ -48,7 +48,9 @@ TEST_F(Tool, OptionsHelpAndVersion) {
   for (const char* option : {"--help", "-h"}) {
     RunResult r = Run({"p.dbf", option});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find(Dos("Вызов: dbfext [ключи] таблица.dbf данные.dat запрос.sql") + "\r\n"),
+    // The main job first, then the file modes.
+    EXPECT_NE(r.out.find(Dos("Вызов: dbfext --into база [ключи] таблица.dbf|папка...\r\n"
+                             "       dbfext [ключи] таблица.dbf данные.dat запрос.sql\r\n")),
               std::string::npos);
     EXPECT_NE(r.out.find("--aligned"), std::string::npos);
     EXPECT_FALSE(Has("p.dat"));

@@ -21,6 +21,7 @@ TEST(Messages, EveryRussianTextAsItsBytes) {
   const Case cases[] = {
       {msg::kNotSupported.ru, "? \x9D\xE2\xAE\xE2 dbf-\xE4\xAE\xE0\xAC\xA0\xE2 \xAD\xA5 \xAF\xAE\xA4\xA4\xA5\xE0\xA6\xA8\xA2\xA0\xA5\xE2\xE1\xEF."},
       {msg::kNotDbf.ru, "? \x9D\xE2\xAE \xAD\xA5 dbf-\xE4\xA0\xA9\xABy"},
+      {msg::kDbase7.ru, "? \x9D\xE2\xAE \xE2\xA0\xA1\xAB\xA8\xE6\xA0 dBASE 7: \xED\xE2\xE3 \xA2\xA5\xE0\xE1\xA8\xEE \xAF\xE0\xAE\xA3\xE0\xA0\xAC\xAC\xA0 \xAD\xA5 \xE7\xA8\xE2\xA0\xA5\xE2."},
       {msg::kNoDataName.ru, "\x8E\xE2\xE1\xE3\xE2\xE1\xE2\xA2\xEE\xE9\xA5\xA5 \xA8\xAC\xEF \xE0\xA5\xA7\xE3\xAB\xEC\xE2\xA8\xE0\xE3\xEE\xE9\xA5\xA3\xAE \xE4\xA0\xA9\xAB\xA0."},
       {msg::kNoScriptName.ru, "\x8E\xE2\xE1\xE3\xE2\xE1\xE2\xA2\xEE\xE9\xA5\xA5 \xA8\xAC\xEF \xE4\xA0\xA9\xAB\xA0 SQL-\xA7\xA0\xAF\xE0\xAE\xE1\xA0."},
       {msg::kSameAsTable.ru, "\x94\xA0\xA9\xAB \xE1\xAE\xA2\xAF\xA0\xA4\xA0\xA5\xE2 \xE1 \xA8\xE1\xE5\xAE\xA4\xAD\xAE\xA9 \xE2\xA0\xA1\xAB\xA8\xE6\xA5\xA9."},
@@ -76,7 +77,7 @@ TEST(Messages, EveryRussianTextAsItsBytes) {
       {msg::kFailureStart.ru, "Exception "},
       {msg::kFailureModule.ru, " in module "},
       {msg::kFailureAddress.ru, " at 00000000004012AB."},
-      {msg::kHelpTitle.ru, " - \xAF\xA5\xE0\xA5\xAD\xAE\xE1 \xE2\xA0\xA1\xAB\xA8\xE6\xEB dBASE (\xE2\xA5\xAA\xE1\xE2 \xA2 \xAA\xAE\xA4\xAE\xA2\xAE\xA9 \xE1\xE2\xE0\xA0\xAD\xA8\xE6\xA5 866)"},
+      {msg::kHelpTitle.ru, " - \xAF\xA5\xE0\xA5\xAD\xAE\xE1 \xE2\xA0\xA1\xAB\xA8\xE6 dBASE, FoxPro \xA8 Visual FoxPro \xA2 Firebird"},
       {msg::kClientMissing.ru, "? \x8D\xA5\xE2 \xAA\xAB\xA8\xA5\xAD\xE2\xE1\xAA\xAE\xA9 \xA1\xA8\xA1\xAB\xA8\xAE\xE2\xA5\xAA\xA8 Firebird: apt-get install libfbclient2 firebird3.0-server-core (Windows: fbclient.dll \xE0\xEF\xA4\xAE\xAC \xE1 dbfext.exe)."},
       {msg::kClientMissingReason.ru, " \x8F\xE0\xA8\xE7\xA8\xAD\xA0: "},
       {msg::kEngineMissing.ru, "\xAD\xA5\xE2 \xA2\xE1\xE2\xE0\xAE\xA5\xAD\xAD\xAE\xA3\xAE \xE1\xA5\xE0\xA2\xA5\xE0\xA0 Firebird: apt-get install firebird3.0-server-core"},
@@ -144,6 +145,7 @@ TEST(Messages, EveryEnglishTextAsItsBytes) {
   const Case cases[] = {
       {msg::kNotSupported.en, "? This dbf format is not supported."},
       {msg::kNotDbf.en, "? This is not a dbf file"},
+      {msg::kDbase7.en, "? This is a dBASE 7 table: the tool does not read that version."},
       {msg::kNoDataName.en, "The data file's name is missing."},
       {msg::kNoScriptName.en, "The SQL script's name is missing."},
       {msg::kSameAsTable.en, "The file is the source table."},
@@ -199,7 +201,7 @@ TEST(Messages, EveryEnglishTextAsItsBytes) {
       {msg::kFailureStart.en, "Exception "},
       {msg::kFailureModule.en, " in module "},
       {msg::kFailureAddress.en, " at 00000000004012AB."},
-      {msg::kHelpTitle.en, " - moves a dBASE table (text in code page 866)"},
+      {msg::kHelpTitle.en, " - moves dBASE, FoxPro and Visual FoxPro tables into Firebird"},
       {msg::kClientMissing.en, "? Firebird's client library is missing: apt-get install libfbclient2 firebird3.0-server-core (Windows: fbclient.dll beside dbfext.exe)."},
       {msg::kClientMissingReason.en, " Reason: "},
       {msg::kEngineMissing.en, "Firebird's embedded engine is missing: apt-get install firebird3.0-server-core"},

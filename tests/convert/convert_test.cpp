@@ -68,8 +68,13 @@ TEST(Conversion, RefusalsCarryTheirLine) {
       {"version 0x83, load", SetByte(valid, kHeaderVersion, 0x83), Layout::kLoad, nullptr},
       {"version 0x30 (Visual FoxPro), aligned", SetByte(valid, kHeaderVersion, 0x30), Layout::kAligned, nullptr},
       {"version 0x32 (Visual FoxPro), load", SetByte(valid, kHeaderVersion, 0x32), Layout::kLoad, nullptr},
-      {"version 0x8C (dBASE 7), load", SetByte(valid, kHeaderVersion, 0x8C), Layout::kLoad, msg::kNotDbf.ru},
-      {"version 4, aligned", SetByte(valid, kHeaderVersion, 4), Layout::kAligned, msg::kNotSupported.ru},
+      // dBASE 7 (0x04, 0x8C with a memo file) is named as such in the layouts
+      // for the server; the packed layout keeps its two lines.
+      {"version 0x8C (dBASE 7), load", SetByte(valid, kHeaderVersion, 0x8C), Layout::kLoad, msg::kDbase7.ru},
+      {"version 4 (dBASE 7), aligned", SetByte(valid, kHeaderVersion, 4), Layout::kAligned, msg::kDbase7.ru},
+      {"version 4 (dBASE 7), load", SetByte(valid, kHeaderVersion, 4), Layout::kLoad, msg::kDbase7.ru},
+      {"version 0x8C, packed", SetByte(valid, kHeaderVersion, 0x8C), Layout::kPacked, msg::kNotDbf.ru},
+      {"version 5, load", SetByte(valid, kHeaderVersion, 5), Layout::kLoad, msg::kNotDbf.ru},
       {"cut inside the descriptors", Cut(valid, 40), Layout::kPacked, msg::kNotDbf.ru},
       {"no fields", TableBuilder().Build(), Layout::kAligned, msg::kNoColumns.ru},
       {"a record image too long", wide.Build(), Layout::kAligned, msg::kRecordTooLong.ru},
