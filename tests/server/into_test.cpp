@@ -254,7 +254,9 @@ TEST_F(FirebirdInto, FileErrorsInTheRunsLanguageAndNoDatabaseForNothing) {
     const RunResult r = Into(args, {{"LC_ALL", c.locale}});
     EXPECT_EQ(r.code, 99) << r.out;
     EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
-    if (c.tables[0] == "missng.dbf") EXPECT_FALSE(fs::exists(Database()));
+    if (c.tables[0] == "missng.dbf") {
+      EXPECT_FALSE(fs::exists(Database()));
+    }
   }
 }
 
