@@ -255,7 +255,9 @@ TEST_F(FirebirdInto, FileErrorsInTheRunsLanguageAndNoDatabaseForNothing) {
     const RunResult r = Into(args, {{"LC_ALL", c.locale}});
     EXPECT_EQ(r.code, 99) << r.out;
     EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
-    if (c.tables[0] == "missng.dbf") EXPECT_FALSE(fs::exists(Database()));
+    if (c.tables[0] == "missng.dbf") {
+      EXPECT_FALSE(fs::exists(Database()));
+    }
   }
 }
 
@@ -550,10 +552,11 @@ TEST_F(FirebirdInto, MissingMemoFileIsNamed) {
     std::vector<std::string> options;  // the memo file's options
     std::string memo;                  // the memo file the line names
     std::string failure;               // why it is refused
+    std::string into_failure;          // why --into refuses it: in the run's language
   };
   const std::vector<Case> cases = {
-      {{}, "notes.fpt", msg::kNoMemoFile.ru},
-      {{"--memo", "gone.fpt"}, "gone.fpt", "File not found"},
+      {{}, "notes.fpt", msg::kNoMemoFile.ru, msg::kNoMemoFile.ru},
+      {{"--memo", "gone.fpt"}, "gone.fpt", "File not found", msg::kIoFileNotFound.ru},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.memo);
@@ -569,7 +572,7 @@ TEST_F(FirebirdInto, MissingMemoFileIsNamed) {
     into.push_back("notes.dbf");
     r = Into(into);
     EXPECT_EQ(r.code, 99);
-    const std::string line = Dos("? NOTES (" + c.memo + "): не загружена: " + c.failure + "\r\n");
+    const std::string line = Dos("? NOTES (" + c.memo + "): не загружена: " + c.into_failure + "\r\n");
     const size_t first = r.out.find(line);
     ASSERT_NE(first, std::string::npos) << r.out;
     EXPECT_NE(r.out.find(line, first + 1), std::string::npos) << r.out;  // the summary names it again
