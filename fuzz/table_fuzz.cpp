@@ -52,7 +52,8 @@ void ConvertOnce(const std::string& table, Layout layout, MemoFormat memo_format
   const std::string json = ReportJson(converted, "t.dbf");
   Check(json.rfind("{\n", 0) == 0 && json.size() >= 3 && json.compare(json.size() - 2, 2, "}\n") == 0);
   const bool anything = !converted.NotRead().Empty() || converted.NotRead().Replaced() > 0 ||
-                        (converted.RecordsPastCount() > 0 && !converted.PastCountConverted());
+                        (converted.RecordsPastCount() > 0 && !converted.PastCountConverted()) ||
+                        converted.RecordsMissing() > 0;
   if (layout != Layout::kPacked) Check(lines.empty() == !(anything || converted.Deleted() > 0));
   Check(StrictRefusal(converted).has_value() == anything);
 
